@@ -1,0 +1,38 @@
+# Flags of every target: warnings, and output that does not depend on where
+# or when it was built.
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+
+add_compile_options(
+  $<$<COMPILE_LANGUAGE:C,CXX>:-Wall>
+  $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>
+  # No path of this machine in the objects: sources are named relative to the tree.
+  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>
+  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>
+)
+
+if(WIN32)
+  add_compile_definitions(
+    $<$<COMPILE_LANGUAGE:C,CXX>:_WIN32_WINNT=0x0601>
+    $<$<COMPILE_LANGUAGE:C,CXX>:WIN32_LEAN_AND_MEAN>
+    $<$<COMPILE_LANGUAGE:C,CXX>:NOMINMAX>
+    $<$<COMPILE_LANGUAGE:C,CXX>:STRICT>)
+  add_compile_options(
+    $<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections>
+    $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
+  # One file per program: the GCC, C++ and thread runtimes go in statically,
+  # and the link records no time stamp.
+  add_link_options(-static -Wl,--no-insert-timestamp -Wl,--gc-sections
+                   -Wl,--dynamicbase -Wl,--nxcompat)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    add_link_options(-Wl,--high-entropy-va)
+  endif()
+  add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
+endif()
+
+# Options of the program code itself (not of test frameworks): no exceptions.
+function(brackmoor_program_options target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+endfunction()

@@ -1,0 +1,41 @@
+# liblzma and libbzip2 as imported static libraries. Windows targets get them
+# from scripts/build-deps (Debian's source packages, cross-built once and kept
+# in the build tree); native builds use Debian's -dev packages.
+if(WIN32)
+  set(BRACKMOOR_DEPS_ROOT "${CMAKE_SOURCE_DIR}/build/deps" CACHE PATH
+      "Where the cross-built dependency libraries are kept, per target")
+  set(deps_prefix "${BRACKMOOR_DEPS_ROOT}/${BRACKMOOR_TRIPLET}")
+  execute_process(
+    COMMAND "${CMAKE_SOURCE_DIR}/scripts/build-deps" ${BRACKMOOR_TRIPLET} "${deps_prefix}"
+    RESULT_VARIABLE deps_result)
+  if(NOT deps_result EQUAL 0)
+    message(FATAL_ERROR "building the dependency libraries for ${BRACKMOOR_TRIPLET} failed")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/scripts/deps.lock")
+  file(READ "${deps_prefix}/versions.txt" deps_versions)
+  string(REPLACE "\n" "; " deps_versions "${deps_versions}")
+  message(STATUS "Dependencies (${BRACKMOOR_TRIPLET}): ${deps_versions}")
+
+  add_library(deps::lzma STATIC IMPORTED GLOBAL)
+  set_target_properties(deps::lzma PROPERTIES
+    IMPORTED_LOCATION "${deps_prefix}/lib/liblzma.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${deps_prefix}/include"
+    INTERFACE_COMPILE_DEFINITIONS LZMA_API_STATIC)
+  add_library(deps::bz2 STATIC IMPORTED GLOBAL)
+  set_target_properties(deps::bz2 PROPERTIES
+    IMPORTED_LOCATION "${deps_prefix}/lib/libbz2.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${deps_prefix}/include")
+else()
+  find_package(LibLZMA REQUIRED)
+  find_package(BZip2 REQUIRED)
+  add_library(deps::lzma ALIAS LibLZMA::LibLZMA)
+  add_library(deps::bz2 ALIAS BZip2::BZip2)
+endif()
+
+# GoogleTest from Debian's googletest sources, for every target.
+if(BRACKMOOR_TESTS)
+  set(BRACKMOOR_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian's googletest package)")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(${BRACKMOOR_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()

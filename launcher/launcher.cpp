@@ -1,0 +1,7 @@
+// Entry of BrackmoorVC.exe, the application launcher.
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    return 0;
+}

@@ -1,0 +1,7 @@
+// Entry of setup.exe, the installer bootstrapper.
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    return 0;
+}

@@ -1,0 +1,204 @@
+// The resources of the built programs, read back through the system's own
+// resource and version functions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "programs.h"
+
+namespace {
+
+const char kWow64Question[] =
+    "The version of this file is x86 (32-bit) and the version of Windows you're running is x64 (64-bit). "
+    "It is recommended to install the x64 (64-bit) version of the program.\n\nContinue anyway?";
+const char kErrorReport[] = "%1!s! has encountered error %2!d! in file %3!s! at line %4!d!:\n\n%5!s!";
+const char kCrashPrompt[] = "Ouch, it seems %1 has crashed!\n\nRelaunch it?";
+const char kMissingRuntime[] =
+    "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run %1.";
+
+struct StringEntry {
+    UINT id;
+    const char* text;
+};
+
+struct Program {
+    const wchar_t* file;
+    const char* product;
+    const char* description;
+    std::vector<StringEntry> strings;
+};
+
+void PrintTo(const Program& p, std::ostream* out)
+{
+    *out << std::string(p.file, p.file + wcslen(p.file));
+}
+
+class ProgramResources : public testing::TestWithParam<Program> {
+protected:
+    void SetUp() override
+    {
+        path_ = test_directory() + L"\\" + GetParam().file;
+        module_ = LoadLibraryExW(path_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(module_, nullptr) << "cannot open the program, error " << GetLastError();
+    }
+    void TearDown() override
+    {
+        if (module_)
+            FreeLibrary(module_);
+    }
+
+    std::string resource(LPCWSTR type, LPCWSTR name)
+    {
+        HRSRC info = FindResourceW(module_, name, type);
+        if (info == nullptr)
+            return {};
+        HGLOBAL data = LoadResource(module_, info);
+        const char* bytes = static_cast<const char*>(LockResource(data));
+        return std::string(bytes, SizeofResource(module_, info));
+    }
+
+    std::wstring path_;
+    HMODULE module_ = nullptr;
+};
+
+TEST_P(ProgramResources, StringTableHoldsExactlyTheTexts)
+{
+    for (const StringEntry& entry : GetParam().strings) {
+        char buffer[1024] = {};
+        int length = LoadStringA(module_, entry.id, buffer, 1024);
+        EXPECT_EQ(std::string(buffer, length > 0 ? length : 0), entry.text) << "entry " << entry.id;
+    }
+    // No other entry in the table's id range 0..15.
+    for (UINT id = 0; id < 16; ++id) {
+        bool expected = false;
+        for (const StringEntry& entry : GetParam().strings)
+            expected = expected || entry.id == id;
+        char buffer[16];
+        if (!expected) {
+            EXPECT_EQ(LoadStringA(module_, id, buffer, 16), 0) << "unexpected entry " << id;
+        }
+    }
+}
+
+TEST_P(ProgramResources, VersionBlockNamesProductAndVersion)
+{
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(path_.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path_.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(4, 2));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(1, 0));
+    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(4, 2));
+    EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(1, 0));
+
+    struct Translation {
+        WORD language, code_page;
+    }* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                               &length));
+    EXPECT_EQ(translation->language, 0x0409);  // US English
+    auto value = [&](const char* name) {
+        std::string query = std::string("\\StringFileInfo\\040904B0\\") + name;
+        char* text = nullptr;
+        UINT n = 0;
+        if (!VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &n) || text == nullptr)
+            return std::string("<missing>");
+        return std::string(text);
+    };
+    EXPECT_EQ(value("ProductName"), GetParam().product);
+    EXPECT_EQ(value("FileDescription"), GetParam().description);
+    EXPECT_EQ(value("FileVersion"), "2.4.0.1");
+    EXPECT_EQ(value("ProductVersion"), "2.4.0.1");
+}
+
+// The value of attribute `name` in the first element `tag` after `from`.
+std::string attribute(const std::string& xml, const char* tag, const char* name, size_t from = 0)
+{
+    size_t start = xml.find(std::string("<") + tag, from);
+    if (start == std::string::npos)
+        return "<no element>";
+    size_t end = xml.find('>', start);
+    std::string element = xml.substr(start, end - start);
+    size_t at = element.find(std::string(" ") + name + "=\"");
+    if (at == std::string::npos)
+        return "<no attribute>";
+    at += strlen(name) + 3;
+    return element.substr(at, element.find('"', at) - at);
+}
+
+TEST_P(ProgramResources, ManifestAsksForCommonControls6AndAsInvoker)
+{
+    std::string manifest = resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));  // RT_MANIFEST, id 1
+    ASSERT_FALSE(manifest.empty());
+    size_t dependency = manifest.find("<dependentAssembly");
+    ASSERT_NE(dependency, std::string::npos);
+    EXPECT_EQ(attribute(manifest, "assemblyIdentity", "name", dependency), "Microsoft.Windows.Common-Controls");
+    EXPECT_EQ(attribute(manifest, "assemblyIdentity", "version", dependency), "6.0.0.0");
+    EXPECT_EQ(attribute(manifest, "requestedExecutionLevel", "level"), "asInvoker");
+    EXPECT_EQ(attribute(manifest, "requestedExecutionLevel", "uiAccess"), "false");
+}
+
+#pragma pack(push, 2)
+struct GroupIconEntry {
+    BYTE width, height, colors, reserved;
+    WORD planes, bit_count;
+    DWORD bytes;
+    WORD id;
+};
+struct GroupIconHeader {
+    WORD reserved, type, count;
+};
+#pragma pack(pop)
+
+TEST_P(ProgramResources, IconGroupHoldsFive32BitImages)
+{
+    std::string group = resource(MAKEINTRESOURCEW(14), L"QMLOGOICON");  // RT_GROUP_ICON
+    ASSERT_GE(group.size(), sizeof(GroupIconHeader));
+    GroupIconHeader header;
+    memcpy(&header, group.data(), sizeof header);
+    EXPECT_EQ(header.type, 1);
+    ASSERT_EQ(header.count, 5);
+    ASSERT_EQ(group.size(), sizeof header + header.count * sizeof(GroupIconEntry));
+    const int sizes[] = {16, 32, 48, 64, 128};
+    for (int i = 0; i < 5; ++i) {
+        GroupIconEntry entry;
+        memcpy(&entry, group.data() + sizeof header + i * sizeof entry, sizeof entry);
+        EXPECT_EQ(entry.width, sizes[i]);
+        EXPECT_EQ(entry.height, sizes[i]);
+        EXPECT_EQ(entry.bit_count, 32);
+        std::string image = resource(MAKEINTRESOURCEW(3), MAKEINTRESOURCEW(entry.id));  // RT_ICON
+        ASSERT_EQ(image.size(), entry.bytes);
+        BITMAPINFOHEADER bitmap;
+        ASSERT_GE(image.size(), sizeof bitmap);
+        memcpy(&bitmap, image.data(), sizeof bitmap);
+        EXPECT_EQ(bitmap.biWidth, sizes[i]);
+        EXPECT_EQ(bitmap.biHeight, 2 * sizes[i]);  // image and mask
+        EXPECT_EQ(bitmap.biBitCount, 32);
+        HICON icon = CreateIconFromResourceEx(reinterpret_cast<BYTE*>(&image[0]), static_cast<DWORD>(image.size()),
+                                              TRUE, 0x00030000, sizes[i], sizes[i], 0);
+        EXPECT_NE(icon, nullptr) << "size " << sizes[i];
+        if (icon)
+            DestroyIcon(icon);
+    }
+}
+
+const Program kPrograms[] = {
+    {L"setup.exe", "Brackmoor", "Brackmoor Setup", {{2, kWow64Question}, {4, kErrorReport}}},
+#ifdef BRACKMOOR_HAS_LAUNCHER
+    {L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC", {{2, kCrashPrompt}, {3, kMissingRuntime}}},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Built, ProgramResources, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<Program>& info) {
+                             std::wstring file = info.param.file;
+                             return std::string(file.begin(), file.end() - 4);  // without ".exe"
+                         });
+
+}  // namespace

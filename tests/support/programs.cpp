@@ -1,0 +1,245 @@
+#include "programs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+std::wstring test_directory()
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
+    std::wstring full(path, n);
+    size_t slash = full.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : full.substr(0, slash);
+}
+
+std::wstring quote_argument(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes count only before a quote: double them there.
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    out += L'"';
+    return out;
+}
+
+namespace {
+
+struct NoCase {
+    bool operator()(const std::wstring& a, const std::wstring& b) const { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
+};
+
+// This process's environment with the run's changes, as a sorted block.
+std::wstring environment_block(const ProgramRun& run)
+{
+    std::map<std::wstring, std::wstring, NoCase> vars;
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* p = strings; p && *p; p += wcslen(p) + 1) {
+        const wchar_t* eq = wcschr(p + 1, L'=');  // names like "=C:" begin with '='
+        if (eq != nullptr)
+            vars[std::wstring(p, eq)] = eq + 1;
+    }
+    if (strings)
+        FreeEnvironmentStringsW(strings);
+    for (const std::wstring& name : run.unset_environment)
+        vars.erase(name);
+    for (const auto& [name, value] : run.set_environment)
+        vars[name] = value;
+    std::wstring block;
+    for (const auto& [name, value] : vars) {
+        block += name + L"=" + value;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
+std::string unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char c = text[++i];
+        if (c == 'n')
+            out += '\n';
+        else if (c == 'r')
+            out += '\r';
+        else if (c == 't')
+            out += '\t';
+        else if (c == 'x' && i + 2 < text.size()) {
+            out += static_cast<char>(strtoul(text.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+DWORD RunningProgram::start(const ProgramRun& run)
+{
+    kill();
+    job_.reset(CreateJobObjectW(nullptr, nullptr));
+    if (!job_)
+        return GetLastError();
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        return GetLastError();
+
+    std::wstring environment = environment_block(run);
+    std::wstring line = run.command_line;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(run.application.empty() ? nullptr : run.application.c_str(), &line[0], nullptr, nullptr,
+                        FALSE, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, &environment[0],
+                        run.working_directory.empty() ? nullptr : run.working_directory.c_str(), &startup, &info))
+        return GetLastError();
+    process_.reset(info.hProcess);
+    UniqueHandle thread(info.hThread);
+    pid_ = info.dwProcessId;
+    if (!AssignProcessToJobObject(job_.get(), info.hProcess)) {
+        DWORD error = GetLastError();
+        TerminateProcess(info.hProcess, 1);
+        return error;
+    }
+    ResumeThread(thread.get());
+    return 0;
+}
+
+bool RunningProgram::wait(DWORD timeout_ms, DWORD* exit_code)
+{
+    if (!process_ || WaitForSingleObject(process_.get(), timeout_ms) != WAIT_OBJECT_0)
+        return false;
+    return GetExitCodeProcess(process_.get(), exit_code) != 0;
+}
+
+void RunningProgram::kill()
+{
+    if (job_)
+        TerminateJobObject(job_.get(), 1);
+    if (process_)
+        WaitForSingleObject(process_.get(), 5000);
+    process_.reset();
+    job_.reset();
+    pid_ = 0;
+}
+
+int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBoxSeen* seen)
+{
+    *seen = MessageBoxSeen{};
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    UniqueHandle read_end, write_end;
+    if (!CreatePipe(read_end.put(), write_end.put(), &inherit, 0))
+        return -1;
+    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+
+    std::wstring driver = test_directory() + L"\\msgbox-driver.exe";
+    wchar_t press_wide[32] = {};
+    MultiByteToWideChar(CP_ACP, 0, press, -1, press_wide, 31);
+    std::wstring line = quote_argument(driver) + L" --pid " + std::to_wstring(pid) + L" --timeout " +
+                        std::to_wstring(timeout_ms) + L" --press " + press_wide;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = write_end.get();
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(driver.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+        return -1;
+    UniqueHandle process(info.hProcess), thread(info.hThread);
+    write_end.reset();
+
+    std::string output;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read_end.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        output.append(buffer, got);
+    if (WaitForSingleObject(process.get(), timeout_ms + 15000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 1);
+        return -1;
+    }
+    DWORD code = 1;
+    GetExitCodeProcess(process.get(), &code);
+
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string row = output.substr(start, end - start);
+        if (!row.empty() && row.back() == '\r')
+            row.pop_back();
+        start = end + 1;
+        size_t eq = row.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = row.substr(0, eq), value = unescape(row.substr(eq + 1));
+        if (key == "pid")
+            seen->pid = strtoul(value.c_str(), nullptr, 10);
+        else if (key == "caption")
+            seen->caption = value;
+        else if (key == "text")
+            seen->text = value;
+        else if (key == "icon")
+            seen->icon = value;
+        else if (key == "pressed")
+            seen->pressed = value;
+        else if (key == "buttons")
+            for (size_t b = 0; b < value.size();) {
+                size_t comma = value.find(',', b);
+                if (comma == std::string::npos)
+                    comma = value.size();
+                seen->buttons.push_back(value.substr(b, comma - b));
+                b = comma + 1;
+            }
+    }
+    return static_cast<int>(code);
+}
+
+CompletedRun run_program(const ProgramRun& run, const std::vector<const char*>& answers, DWORD timeout_ms)
+{
+    CompletedRun result;
+    RunningProgram program;
+    if (DWORD error = program.start(run)) {
+        result.failure = "the program could not be started: error " + std::to_string(error);
+        return result;
+    }
+    for (const char* answer : answers) {
+        MessageBoxSeen seen;
+        int code = answer_message_box(program.pid(), answer, timeout_ms, &seen);
+        if (code != 0) {
+            result.failure = "expected message box " + std::to_string(result.boxes.size() + 1) +
+                             " did not come (driver exit code " + std::to_string(code) + ")";
+            return result;
+        }
+        result.boxes.push_back(seen);
+    }
+    result.ended = program.wait(timeout_ms, &result.exit_code);
+    if (!result.ended) {
+        MessageBoxSeen extra;
+        if (answer_message_box(program.pid(), "none", 500, &extra) == 0)
+            result.failure = "the program shows an unexpected message box: \"" + extra.caption + "\": \"" +
+                             extra.text + "\"";
+        else
+            result.failure = "the program did not end within " + std::to_string(timeout_ms) + " ms";
+    }
+    return result;
+}

@@ -1,0 +1,73 @@
+// Test helpers: run a Windows program with an exact command line,
+// environment and working directory, wait for it with a bound, and see and
+// answer the message boxes it shows (through msgbox-driver.exe).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "owners.h"
+
+// Folder of the running test program; the programs under test and the test
+// tools are built into the same folder.
+std::wstring test_directory();
+
+// `argument` quoted so that CommandLineToArgvW gives it back unchanged.
+std::wstring quote_argument(const std::wstring& argument);
+
+struct ProgramRun {
+    std::wstring command_line;       // passed to CreateProcessW as it is
+    std::wstring application;        // the executable; empty: taken from the command line
+    std::wstring working_directory;  // empty: this process's
+    std::vector<std::pair<std::wstring, std::wstring>> set_environment;
+    std::vector<std::wstring> unset_environment;
+};
+
+// A started program and all its descendants, in a job of their own: the
+// whole tree is ended when the owner goes, so no test leaves a process behind.
+class RunningProgram {
+public:
+    // Starts `run`; returns 0 or the Win32 error of the start.
+    DWORD start(const ProgramRun& run);
+    DWORD pid() const { return pid_; }
+    HANDLE process() const { return process_.get(); }
+    // Waits at most `timeout_ms`; true and the exit code once it has ended.
+    bool wait(DWORD timeout_ms, DWORD* exit_code);
+    // Ends the program and its descendants now.
+    void kill();
+    ~RunningProgram() { kill(); }
+
+private:
+    UniqueHandle job_;
+    UniqueHandle process_;
+    DWORD pid_ = 0;
+};
+
+struct MessageBoxSeen {
+    DWORD pid = 0;
+    std::string caption;  // UTF-8
+    std::string text;     // UTF-8
+    std::string icon;     // error, warning, question, information, none, unknown
+    std::vector<std::string> buttons;
+    std::string pressed;
+};
+
+// Waits at most `timeout_ms` for a message box of process `pid` or its
+// descendants, reads it and presses `press` ("OK", "Yes", "No", or "none"
+// to leave it open). Returns the driver's exit code: 0 seen (and pressed),
+// 2 no box in time, 3 no such button, other values for driver failures.
+int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBoxSeen* seen);
+
+// Runs a program to its end: answers up to `answers.size()` boxes with the
+// given buttons in order, then waits for the exit. False (and the program
+// ended) when a box is missing or the program outlives `timeout_ms`.
+struct CompletedRun {
+    std::vector<MessageBoxSeen> boxes;
+    DWORD exit_code = 0;
+    bool ended = false;
+    std::string failure;  // what went wrong, for the test's message
+};
+CompletedRun run_program(const ProgramRun& run, const std::vector<const char*>& answers, DWORD timeout_ms = 60000);

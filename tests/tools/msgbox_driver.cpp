@@ -1,0 +1,380 @@
+// msgbox-driver: finds the message box that a process or one of its
+// descendants shows, reports it, and presses one of its buttons.
+//
+//   msgbox-driver --pid PID [--timeout MS] [--press ok|yes|no|cancel|none]
+//   msgbox-driver --image NAME ...   processes whose executable is NAME
+//                                    (case-insensitive), for scripts that
+//                                    start programs through `wine`
+//
+// Output, one field a line, values escaped (\\ \n \r \t \xNN) and in UTF-8:
+//   pid=<process that shows the box>
+//   caption=<caption>
+//   text=<text>
+//   icon=error|warning|question|information|none|unknown
+//   buttons=<names left to right, comma-separated: OK, Cancel, Yes, No, ...>
+//   pressed=<name>            (only when a button was pressed)
+// Exit code: 0 box found (and pressed), 2 no box within the time, 3 the box
+// has no such button, 1 bad usage or a failure of the driver itself.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTextControlId = 0xFFFF;  // the static control with the box's text
+
+struct ButtonName {
+    int id;
+    const char* name;
+};
+constexpr ButtonName kButtons[] = {
+    {IDOK, "OK"},         {IDCANCEL, "Cancel"}, {IDABORT, "Abort"},       {IDRETRY, "Retry"},
+    {IDIGNORE, "Ignore"}, {IDYES, "Yes"},       {IDNO, "No"},             {IDTRYAGAIN, "TryAgain"},
+    {IDCONTINUE, "Continue"}, {IDHELP, "Help"},
+};
+
+const char* button_name(int id)
+{
+    for (const ButtonName& b : kButtons)
+        if (b.id == id)
+            return b.name;
+    return nullptr;
+}
+
+int button_id(const char* name)
+{
+    for (const ButtonName& b : kButtons)
+        if (_stricmp(b.name, name) == 0)
+            return b.id;
+    return 0;
+}
+
+// The process `root` (or every process of executable `image`) and all their
+// descendants, as the system lists them now.
+std::set<DWORD> process_tree(DWORD root, const wchar_t* image)
+{
+    std::set<DWORD> tree;
+    if (root != 0)
+        tree.insert(root);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return tree;
+    std::vector<PROCESSENTRY32W> all;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = Process32FirstW(snapshot, &entry); ok; ok = Process32NextW(snapshot, &entry))
+        all.push_back(entry);
+    CloseHandle(snapshot);
+    if (image != nullptr)
+        for (const PROCESSENTRY32W& p : all)
+            if (_wcsicmp(p.szExeFile, image) == 0)
+                tree.insert(p.th32ProcessID);
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const PROCESSENTRY32W& p : all)
+            if (tree.count(p.th32ParentProcessID) && p.th32ProcessID != 0 && tree.insert(p.th32ProcessID).second)
+                grown = true;
+    }
+    return tree;
+}
+
+struct Search {
+    std::set<DWORD> pids;
+    HWND found = nullptr;
+    DWORD owner = 0;
+};
+
+BOOL CALLBACK find_box(HWND window, LPARAM param)
+{
+    Search* search = reinterpret_cast<Search*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (!search->pids.count(pid) || !IsWindowVisible(window))
+        return TRUE;
+    wchar_t cls[32] = {};
+    GetClassNameW(window, cls, 32);
+    if (wcscmp(cls, L"#32770") != 0 || GetDlgItem(window, kTextControlId) == nullptr)
+        return TRUE;
+    search->found = window;
+    search->owner = pid;
+    return FALSE;
+}
+
+std::string utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char hex[8];
+                snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out;
+}
+
+// Text of a window of another process, through the marshalled WM_GETTEXT.
+std::wstring window_text(HWND window)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length))
+        return {};
+    std::vector<wchar_t> buffer(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                             SMTO_ABORTIFHUNG, 2000, &copied))
+        return {};
+    return std::wstring(buffer.data(), copied);
+}
+
+struct Child {
+    HWND window;
+    int id;
+    RECT rect;
+};
+
+BOOL CALLBACK collect_child(HWND window, LPARAM param)
+{
+    auto* children = reinterpret_cast<std::vector<Child>*>(param);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    children->push_back({window, GetDlgCtrlID(window), rect});
+    return TRUE;
+}
+
+bool has_class(HWND window, const wchar_t* name)
+{
+    wchar_t cls[32] = {};
+    GetClassNameW(window, cls, 32);
+    return _wcsicmp(cls, name) == 0;
+}
+
+// 32-bit pixels of a screen rectangle, or of `icon` drawn on `background`.
+std::vector<DWORD> capture_screen(const RECT& rect)
+{
+    int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    memcpy(pixels.data(), bits, pixels.size() * 4);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+std::vector<DWORD> render_icon(HICON icon, int w, int h, DWORD background)
+{
+    std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        static_cast<DWORD*>(bits)[i] = background;
+    GdiFlush();
+    DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    memcpy(pixels.data(), bits, pixels.size() * 4);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+size_t differences(const std::vector<DWORD>& a, const std::vector<DWORD>& b)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        DWORD x = a[i], y = b[i];
+        for (int shift = 0; shift < 24; shift += 8) {
+            int d = static_cast<int>((x >> shift) & 0xFF) - static_cast<int>((y >> shift) & 0xFF);
+            if (d > 16 || d < -16) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// Icons cannot be compared by handle across processes: compare what the
+// box's icon control shows on screen with each standard icon drawn on the
+// same background.
+std::string identify_icon(const std::vector<Child>& children)
+{
+    const Child* icon = nullptr;
+    for (const Child& c : children)
+        if (has_class(c.window, L"Static") && IsWindowVisible(c.window) &&
+            (GetWindowLongW(c.window, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            icon = &c;
+    // A box without an icon may keep its icon control, holding no icon.
+    DWORD_PTR handle = 0;
+    if (icon == nullptr ||
+        (SendMessageTimeoutW(icon->window, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 2000, &handle) && handle == 0))
+        return "none";
+    int w = icon->rect.right - icon->rect.left, h = icon->rect.bottom - icon->rect.top;
+    if (w <= 0 || h <= 0)
+        return "none";
+    std::vector<DWORD> shown = capture_screen(icon->rect);
+    DWORD background = shown[0] & 0xFFFFFF;
+    size_t plain = 0;
+    for (DWORD p : shown)
+        if ((p & 0xFFFFFF) == background)
+            ++plain;
+    if (plain == shown.size())
+        return "none";
+
+    struct Candidate {
+        LPCSTR id;
+        const char* name;
+    };
+    const Candidate candidates[] = {
+        {IDI_HAND, "error"}, {IDI_EXCLAMATION, "warning"}, {IDI_QUESTION, "question"}, {IDI_ASTERISK, "information"}};
+    std::string best = "unknown";
+    size_t best_count = shown.size() / 20 + 1;  // at most 5 % of the pixels may differ
+    for (const Candidate& c : candidates) {
+        HICON standard = LoadIconA(nullptr, c.id);
+        if (standard == nullptr)
+            continue;
+        size_t count = differences(shown, render_icon(standard, w, h, background));
+        if (count < best_count) {
+            best_count = count;
+            best = c.name;
+        }
+    }
+    return best;
+}
+
+int usage()
+{
+    fprintf(stderr, "usage: msgbox-driver (--pid PID | --image NAME) [--timeout MS] [--press ok|yes|no|cancel|none]\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    DWORD root = 0;
+    std::wstring image;
+    DWORD timeout = 30000;
+    const char* press = "none";
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--pid") == 0 && i + 1 < argc)
+            root = strtoul(argv[++i], nullptr, 0);
+        else if (strcmp(argv[i], "--image") == 0 && i + 1 < argc)
+            for (const char* c = argv[++i]; *c; ++c)
+                image += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+        else if (strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
+            timeout = strtoul(argv[++i], nullptr, 0);
+        else if (strcmp(argv[i], "--press") == 0 && i + 1 < argc)
+            press = argv[++i];
+        else
+            return usage();
+    }
+    int press_id = 0;
+    if (_stricmp(press, "none") != 0 && (press_id = button_id(press)) == 0)
+        return usage();
+    if ((root == 0) == image.empty())
+        return usage();
+    const wchar_t* image_name = image.empty() ? nullptr : image.c_str();
+
+    // No blocking wait exists for a window of another process: look again
+    // every 50 ms until the bound.
+    Search search;
+    ULONGLONG deadline = GetTickCount64() + timeout;
+    for (;;) {
+        search.pids = process_tree(root, image_name);
+        EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr || GetTickCount64() >= deadline)
+            break;
+        Sleep(50);
+    }
+    if (search.found == nullptr) {
+        fprintf(stderr, "msgbox-driver: no message box within %lu ms\n", timeout);
+        return 2;
+    }
+    HWND box = search.found;
+    // Let the box finish painting before its icon is read off the screen.
+    UpdateWindow(box);
+    Sleep(300);
+
+    std::vector<Child> children;
+    EnumChildWindows(box, collect_child, reinterpret_cast<LPARAM>(&children));
+    std::vector<const Child*> buttons;
+    for (const Child& c : children)
+        if (has_class(c.window, L"Button") && IsWindowVisible(c.window) && button_name(c.id) != nullptr)
+            buttons.push_back(&c);
+    for (size_t i = 1; i < buttons.size(); ++i)  // left to right
+        for (size_t j = i; j > 0 && buttons[j]->rect.left < buttons[j - 1]->rect.left; --j)
+            std::swap(buttons[j], buttons[j - 1]);
+
+    std::string names;
+    const Child* target = nullptr;
+    for (const Child* b : buttons) {
+        if (!names.empty())
+            names += ',';
+        names += button_name(b->id);
+        if (b->id == press_id)
+            target = b;
+    }
+    printf("pid=%lu\n", search.owner);
+    printf("caption=%s\n", escaped(utf8(window_text(box))).c_str());
+    printf("text=%s\n", escaped(utf8(window_text(GetDlgItem(box, kTextControlId)))).c_str());
+    printf("icon=%s\n", identify_icon(children).c_str());
+    printf("buttons=%s\n", names.c_str());
+    fflush(stdout);
+    if (press_id == 0)
+        return 0;
+    if (target == nullptr) {
+        fprintf(stderr, "msgbox-driver: the box has no %s button\n", press);
+        return 3;
+    }
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(press_id, BN_CLICKED), reinterpret_cast<LPARAM>(target->window));
+    for (ULONGLONG end = GetTickCount64() + 5000; IsWindow(box) && GetTickCount64() < end;)
+        Sleep(20);
+    if (IsWindow(box)) {
+        fprintf(stderr, "msgbox-driver: the box did not close after %s\n", button_name(press_id));
+        return 1;
+    }
+    printf("pressed=%s\n", button_name(press_id));
+    return 0;
+}
