@@ -10,7 +10,6 @@ add_compile_options(
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>
   # No path of this machine in the objects: sources are named relative to the tree.
   $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>
-  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>
 )
 
 if(WIN32)
@@ -36,3 +35,11 @@ endif()
 function(brackmoor_program_options target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
 endfunction()
+
+# Native builds: sanitizers on everything, and coverage for the fuzzers.
+option(BRACKMOOR_SANITIZE "Build with AddressSanitizer, UndefinedBehaviorSanitizer and fuzzer coverage (clang)" OFF)
+if(BRACKMOOR_SANITIZE AND NOT WIN32)
+  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,33 @@
+// The steps of a setup run, in the order the entry takes them. Every
+// failure on the way is recorded in the last-error record where it happens.
+#pragma once
+
+#include <windows.h>
+
+// Reads the command line into setup_options and installer_properties, and
+// in update mode ends an updater parent. Returns 0 to go on, or the code
+// that ends the run (the line could not be split or converted).
+DWORD read_command_line(const wchar_t* command_line);
+
+// Asks a 32-bit setup on 64-bit Windows whether to go on. False when the
+// user answered No; true when the question does not apply or was answered Yes.
+bool wow64_question_allows_install();
+
+// Finds the parent of this process in a process snapshot: its id in
+// *parent_id and, when asked, a new copy of its executable's file name in
+// *exe_name (the caller frees it). Either out-argument may be null; the
+// name is read only when both are given. Returns 0 or the recorded code.
+DWORD find_parent_process(DWORD* parent_id, char** exe_name);
+
+// Ends the parent process (exit code 0) when it is the application's
+// updater, known by a file name ending in "up2date.exe".
+void terminate_updater_parent();
+
+// Finds, loads and locks the payload resource and hands it to extract_payload.
+DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name);
+
+// Decodes the payload into the package file and installs it.
+DWORD extract_payload(const BYTE* bytes, DWORD size);
+
+// Releases installer_properties; the entry calls it last.
+void release_installer_properties();
