@@ -243,3 +243,107 @@ CompletedRun run_program(const ProgramRun& run, const std::vector<const char*>& 
     }
     return result;
 }
+
+namespace {
+
+void remove_tree(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring child = path + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                remove_tree(child);
+            else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+}  // namespace
+
+TemporaryDirectory::TemporaryDirectory()
+{
+    wchar_t base[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, base);
+    for (unsigned attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
+        std::wstring candidate = std::wstring(base) + L"brackmoor-test-" + std::to_wstring(GetCurrentProcessId()) +
+                                 L"-" + std::to_wstring(GetTickCount() + attempt);
+        if (CreateDirectoryW(candidate.c_str(), nullptr))
+            path_ = candidate;
+    }
+}
+
+TemporaryDirectory::~TemporaryDirectory()
+{
+    if (!path_.empty())
+        remove_tree(path_);
+}
+
+std::wstring copy_program(const wchar_t* program, const std::wstring& directory, const std::wstring& name)
+{
+    std::wstring target = directory + L"\\" + name;
+    if (!CopyFileW((test_directory() + L"\\" + program).c_str(), target.c_str(), FALSE))
+        return {};
+    return target;
+}
+
+std::vector<std::pair<std::string, std::string>> read_key_values(const std::wstring& path)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr)
+        return rows;
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    fclose(file);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string row = text.substr(start, end - start);
+        start = end + 1;
+        size_t eq = row.find('=');
+        if (eq != std::string::npos)
+            rows.emplace_back(row.substr(0, eq), unescape(row.substr(eq + 1)));
+    }
+    return rows;
+}
+
+std::string value_of(const std::vector<std::pair<std::string, std::string>>& rows, const char* key)
+{
+    for (const auto& [name, value] : rows)
+        if (name == key)
+            return value;
+    return "<missing>";
+}
+
+std::string utf8_of(const std::wstring& text)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide_of(const std::string& utf8)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], n);
+    return out;
+}

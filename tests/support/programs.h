@@ -71,3 +71,28 @@ struct CompletedRun {
     std::string failure;  // what went wrong, for the test's message
 };
 CompletedRun run_program(const ProgramRun& run, const std::vector<const char*>& answers, DWORD timeout_ms = 60000);
+
+// A new, empty folder under the temporary directory, removed with all it
+// holds when the owner goes.
+class TemporaryDirectory {
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+// Copies a built program of the test folder into `directory` as `name`;
+// returns the new path (empty on failure).
+std::wstring copy_program(const wchar_t* program, const std::wstring& directory, const std::wstring& name);
+
+// The rows "key=value" of a file written by a test tool (values unescaped).
+std::vector<std::pair<std::string, std::string>> read_key_values(const std::wstring& path);
+std::string value_of(const std::vector<std::pair<std::string, std::string>>& rows, const char* key);
+
+std::string utf8_of(const std::wstring& text);
+std::wstring wide_of(const std::string& utf8);
