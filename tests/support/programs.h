@@ -38,6 +38,9 @@ public:
     bool wait(DWORD timeout_ms, DWORD* exit_code);
     // Ends the program and its descendants now.
     void kill();
+    // Lets go of the program's handle (once it has ended, so that it leaves
+    // the system's process list); its descendants stay in the job.
+    void forget_process() { process_.reset(); }
     ~RunningProgram() { kill(); }
 
 private:

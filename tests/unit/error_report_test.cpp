@@ -1,0 +1,27 @@
+// The error report's decisions that show no box, and the program's names.
+#include <gtest/gtest.h>
+
+#include "error_report.h"
+#include "setup_options.h"
+
+TEST(ErrorReportDecision, NoBoxForACodeWithoutSystemTextOrInAQuietRun)
+{
+    setup_options.quiet = false;
+    // No message for a code of the customer range; 193's message has an
+    // insert, which a lookup without arguments cannot fill.
+    EXPECT_EQ(show_error_report(0x2000ABCDu), 0x2000ABCDu);
+    EXPECT_EQ(show_error_report(ERROR_BAD_EXE_FORMAT), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+    setup_options.quiet = true;
+    EXPECT_EQ(show_error_report(ERROR_ACCESS_DENIED), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    setup_options.quiet = false;
+}
+
+TEST(ProgramNames, FileNameAndTitleOfTheRunningProgram)
+{
+    EXPECT_STREQ(program_file_name(), "error_report_test.exe");
+    EXPECT_STREQ(program_title(), "error_report_test");
+    EXPECT_EQ(program_file_name(), program_file_name()) << "cached";
+    release_program_names();
+    EXPECT_STREQ(program_title(), "error_report_test");
+    release_program_names();
+}
