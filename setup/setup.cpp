@@ -4,8 +4,11 @@
 // file and the line of that call.
 #include "setup.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
+
+#include <lzma.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -297,9 +300,259 @@ DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name)
     return extract_payload(static_cast<const BYTE*>(bytes), size);
 }
 
-DWORD extract_payload(const BYTE*, DWORD)
+namespace {
+
+constexpr DWORD kChunkSize = 8192;
+
+// The package file while it is written: closed and deleted on every path
+// unless keep() was called (the --xzdec result).
+class PackageFile {
+public:
+    char path[MAX_PATH + 1] = "";
+    UniqueFile handle;
+
+    PackageFile() = default;
+    PackageFile(const PackageFile&) = delete;
+    PackageFile& operator=(const PackageFile&) = delete;
+    ~PackageFile()
+    {
+        handle.reset();
+        if (armed_)
+            DeleteFileA(path);
+    }
+    void arm() { armed_ = true; }
+    void keep()
+    {
+        handle.reset();
+        armed_ = false;
+    }
+
+private:
+    bool armed_ = false;
+};
+
+// Ends the decoder on every path once its set-up was attempted.
+struct LzmaStream {
+    lzma_stream stream = LZMA_STREAM_INIT;
+    LzmaStream() = default;
+    LzmaStream(const LzmaStream&) = delete;
+    LzmaStream& operator=(const LzmaStream&) = delete;
+    ~LzmaStream() { lzma_end(&stream); }
+};
+
+// Names and creates the package file: "<program>.msi" in the temporary
+// directory (or in the current one with --xzdec), or a name of the
+// system's making with the prefix "msi" when that name is taken or unfit.
+DWORD create_package_file(PackageFile* package)
 {
-    return RECORD(ERROR_CALL_NOT_IMPLEMENTED);
+    char* path = package->path;
+    size_t directory_length = 0;
+    if (setup_options.xzdec) {
+        memcpy(path, ".\\", 3);
+        directory_length = 2;
+    } else {
+        DWORD length = GetTempPathA(MAX_PATH + 1, path);
+        if (length == 0)
+            return RECORD(GetLastError());
+        if (length > MAX_PATH + 1)
+            return RECORD(ERROR_NOT_ENOUGH_MEMORY);
+        directory_length = length;
+    }
+
+    // The preferred name; a name that would not fit in the path takes the
+    // generated one instead.
+    const char* name = program_file_name();
+    size_t name_length = name != nullptr ? strlen(name) : 0;
+    if (name_length > 4 && directory_length + name_length <= MAX_PATH) {
+        memcpy(path + directory_length, name, name_length - 4);
+        memcpy(path + directory_length + name_length - 4, ".msi", 5);
+        package->handle.reset(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
+                                          nullptr));
+        if (package->handle) {
+            package->arm();
+            return 0;
+        }
+    }
+
+    path[directory_length] = '\0';
+    UniqueMalloc<char> directory(static_cast<char*>(malloc(directory_length + 1)));
+    if (!directory)
+        return RECORD(ERROR_OUTOFMEMORY);
+    memcpy(directory.get(), path, directory_length + 1);
+    if (GetTempFileNameA(directory.get(), "msi", 0, path) == 0)
+        return RECORD(GetLastError());
+    // From here the file exists: it goes again on any failure.
+    package->arm();
+    package->handle.reset(
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (!package->handle)
+        return RECORD(GetLastError());
+    return 0;
+}
+
+// Decodes the xz stream in `bytes` into `file`, 8192 bytes in and out at a
+// time. Only a stream the decoder reports as ended counts as decoded; bytes
+// after its end are passed over.
+DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
+{
+    LzmaStream decoder;
+    switch (lzma_stream_decoder(&decoder.stream, UINT64_MAX, 0)) {
+    case LZMA_OK:
+        break;
+    case LZMA_MEM_ERROR:
+        return RECORD(ERROR_NOT_ENOUGH_MEMORY);
+    case LZMA_OPTIONS_ERROR:
+        return RECORD(ERROR_INVALID_PARAMETER);
+    default:
+        return RECORD(ERROR_OPEN_FAILED);
+    }
+
+    uint8_t output[kChunkSize];
+    bool ended = false;
+    const BYTE* position = bytes;
+    DWORD remaining = size;
+    while (remaining > 0) {
+        DWORD chunk = remaining < kChunkSize ? remaining : kChunkSize;
+        remaining -= chunk;
+        lzma_action action = remaining == 0 ? LZMA_FINISH : LZMA_RUN;
+        decoder.stream.next_in = position;
+        decoder.stream.avail_in = chunk;
+        for (;;) {
+            decoder.stream.next_out = output;
+            decoder.stream.avail_out = kChunkSize;
+            lzma_ret result = lzma_code(&decoder.stream, action);
+            if (result == LZMA_STREAM_END)
+                ended = true;
+            else if (result != LZMA_OK)
+                return RECORD(ERROR_WRITE_FAULT);
+            DWORD produced = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
+            if (produced == 0)
+                break;
+            DWORD written = 0;
+            if (!WriteFile(file, output, produced, &written, nullptr))
+                return RECORD(GetLastError());
+        }
+        position += chunk;
+    }
+    if (!ended)
+        return RECORD(ERROR_WRITE_FAULT);
+    return 0;
+}
+
+// With --wait-parent: blocks until the parent process has ended. Failures
+// are recorded and mean no wait.
+void wait_for_parent()
+{
+    DWORD parent = 0;
+    if (find_parent_process(&parent, nullptr) != 0)
+        return;
+    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, parent));
+    if (!process) {
+        RECORD(GetLastError());
+        return;
+    }
+    DWORD waited;
+    do {
+        waited = WaitForSingleObject(process.get(), INFINITE);
+    } while (waited == WAIT_TIMEOUT);
+    if (waited == WAIT_FAILED)
+        RECORD(GetLastError());
+}
+
+// Hands the closed package file on according to the payload kind.
+DWORD hand_on_package(const char* path)
+{
+    if (_strnicmp(payload_kind, "bspatch", 3) == 0)
+        return RECORD(ERROR_CALL_NOT_IMPLEMENTED);
+    if (_strnicmp(payload_kind, "msi", 3) != 0)
+        return RECORD(ERROR_CALL_NOT_IMPLEMENTED);
+    UniqueMalloc<wchar_t> wide(ansi_to_wide(path));
+    if (!wide)
+        return RECORD(ERROR_OUTOFMEMORY);
+    return run_system_installer(wide.get());
+}
+
+}  // namespace
+
+DWORD extract_payload(const BYTE* bytes, DWORD size)
+{
+    PackageFile package;
+    if (DWORD error = create_package_file(&package))
+        return error;
+    if (DWORD error = decode_payload(bytes, size, package.handle.get()))
+        return error;
+    if (setup_options.xzdec) {
+        package.keep();
+        return 0;
+    }
+    // The file stays open, and so locked, while the parent is awaited.
+    if (setup_options.wait_parent)
+        wait_for_parent();
+    package.handle.reset();
+    return hand_on_package(package.path);
+}
+
+DWORD run_system_installer(const wchar_t* path)
+{
+    static const wchar_t kBefore[] = L"/i \"";
+    static const wchar_t kAfter[] = L"\" REINSTALLMODE=amus ";
+    if (path == nullptr)
+        return RECORD(ERROR_INVALID_PARAMETER);
+
+    size_t before = wcslen(kBefore), path_length = wcslen(path), after = wcslen(kAfter);
+    size_t properties = installer_properties != nullptr ? wcslen(installer_properties) : 0;
+    UniqueMalloc<wchar_t> parameters(
+        static_cast<wchar_t*>(malloc((before + path_length + after + properties + 1) * sizeof(wchar_t))));
+    if (!parameters)
+        return RECORD(ERROR_OUTOFMEMORY);
+    wchar_t* end = parameters.get();
+    memcpy(end, kBefore, before * sizeof(wchar_t));
+    end += before;
+    memcpy(end, path, path_length * sizeof(wchar_t));
+    end += path_length;
+    memcpy(end, kAfter, after * sizeof(wchar_t));
+    end += after;
+    if (properties > 0)
+        memcpy(end, installer_properties, properties * sizeof(wchar_t));
+    end[properties] = L'\0';
+
+    // By its full path: a bare name would be looked up in the current
+    // directory first, where a planted msiexec.exe could wait.
+    wchar_t installer[MAX_PATH + 1];
+    UINT system_length = GetSystemDirectoryW(installer, MAX_PATH + 1);
+    static const wchar_t kInstaller[] = L"\\msiexec.exe";
+    if (system_length == 0)
+        return RECORD(GetLastError());
+    if (system_length + wcslen(kInstaller) > MAX_PATH)
+        return RECORD(ERROR_BUFFER_OVERFLOW);
+    memcpy(installer + system_length, kInstaller, sizeof kInstaller);
+
+    SHELLEXECUTEINFOW request;
+    memset(&request, 0, sizeof request);
+    request.cbSize = sizeof request;
+    request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    request.lpVerb = L"open";
+    request.lpFile = installer;
+    request.lpParameters = parameters.get();
+    request.nShow = SW_SHOWNORMAL;
+
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SetLastError(0);
+    if (!ShellExecuteExW(&request) || reinterpret_cast<INT_PTR>(request.hInstApp) <= 32) {
+        // A refusal without a code must not read as success.
+        DWORD error = GetLastError();
+        return RECORD(error != 0 ? error : ERROR_GEN_FAILURE);
+    }
+    if (request.hProcess == nullptr)
+        return 0;
+    UniqueHandle installer_process(request.hProcess);
+    DWORD waited;
+    do {
+        waited = WaitForSingleObject(installer_process.get(), INFINITE);
+    } while (waited == WAIT_TIMEOUT);
+    if (waited == WAIT_FAILED)
+        return RECORD(GetLastError());
+    return 0;
 }
 
 void release_installer_properties()
@@ -311,6 +564,14 @@ void release_installer_properties()
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    // DLLs load from the system directory only, never from the download
+    // folder beside setup.exe. Looked up at run time: older systems lack it.
+    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+    auto set_default_dll_directories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "SetDefaultDllDirectories")));
+    if (set_default_dll_directories != nullptr)
+        set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
     // No to the question ends the run with 0, installing nothing.
     DWORD result = read_command_line(GetCommandLineW());
     if (result == 0 && wow64_question_allows_install())

@@ -26,8 +26,19 @@ void terminate_updater_parent();
 // Finds, loads and locks the payload resource and hands it to extract_payload.
 DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name);
 
-// Decodes the payload into the package file and installs it.
+// Decodes the payload (one xz stream) into the package file; with --xzdec
+// keeps the file in the current directory and stops, otherwise waits for
+// the parent when asked, hands the file on by payload kind and deletes it.
 DWORD extract_payload(const BYTE* bytes, DWORD size);
+
+// Runs the Windows Installer on the package at `path` with the reinstall
+// mode and installer_properties, and waits for it to end. 0 once it has
+// run, whatever the installation's outcome.
+DWORD run_system_installer(const wchar_t* path);
+
+// What the payload is: "msi" (a Windows Installer package) or another kind,
+// which is refused. Set when the payload is wrapped into the program.
+extern const char* payload_kind;
 
 // Releases installer_properties; the entry calls it last.
 void release_installer_properties();

@@ -13,6 +13,8 @@
 #include "setup.h"
 #include "setup_options.h"
 
+const char* payload_kind = "msi";
+
 static std::string escaped_utf8(const wchar_t* text)
 {
     int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);

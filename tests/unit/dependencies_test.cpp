@@ -48,11 +48,16 @@ TEST(Dependencies, LiblzmaDecodesAnXzStreamToItsEnd)
     EXPECT_EQ(out, original);
 }
 
-TEST(Dependencies, LiblzmaIsTheDecoderOnly)
+TEST(Dependencies, LiblzmaDecodesEveryFilterAndCheck)
 {
-    EXPECT_TRUE(lzma_filter_decoder_is_supported(LZMA_FILTER_LZMA2));
-    EXPECT_TRUE(lzma_check_is_supported(LZMA_CHECK_CRC64));
-    EXPECT_FALSE(lzma_filter_decoder_is_supported(LZMA_FILTER_X86));
+    // Any stream the stream decoder accepts is a valid payload; the encoders
+    // are left out of the build (see check-liblzma-decoder-only.sh).
+    for (lzma_vli filter : {LZMA_FILTER_LZMA1, LZMA_FILTER_LZMA2, LZMA_FILTER_DELTA, LZMA_FILTER_X86,
+                            LZMA_FILTER_ARM, LZMA_FILTER_ARMTHUMB, LZMA_FILTER_ARM64, LZMA_FILTER_SPARC,
+                            LZMA_FILTER_POWERPC, LZMA_FILTER_IA64})
+        EXPECT_TRUE(lzma_filter_decoder_is_supported(filter)) << filter;
+    for (lzma_check check : {LZMA_CHECK_NONE, LZMA_CHECK_CRC32, LZMA_CHECK_CRC64, LZMA_CHECK_SHA256})
+        EXPECT_TRUE(lzma_check_is_supported(check)) << check;
 }
 
 TEST(Dependencies, LibbzipDecodesABzip2Stream)

@@ -4,6 +4,8 @@
 #include "error_report.h"
 #include "setup_options.h"
 
+const char* payload_kind = "msi";
+
 TEST(ErrorReportDecision, NoBoxForACodeWithoutSystemTextOrInAQuietRun)
 {
     setup_options.quiet = false;

@@ -1,0 +1,192 @@
+// Payload extraction on good and bad streams, through payload-probe, which
+// hands a file's bytes to setup's extraction as its payload resource. A
+// failure must leave no package file behind; a success must write the
+// decoded bytes exactly.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "programs.h"
+
+namespace {
+
+std::string read_bytes(const std::wstring& path)
+{
+    std::string data;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr)
+        return "<missing>";
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+        data.append(buffer, got);
+    fclose(file);
+    return data;
+}
+
+bool write_bytes(const std::wstring& path, const std::string& data)
+{
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr)
+        return false;
+    bool ok = fwrite(data.data(), 1, data.size(), file) == data.size();
+    return fclose(file) == 0 && ok;
+}
+
+std::vector<std::wstring> files_in(const std::wstring& directory, const wchar_t* pattern = L"*")
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((directory + L"\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+struct Outcome {
+    std::string result;
+    std::string recorded;
+    std::vector<std::wstring> left;  // files in the package's directory afterwards
+    std::string package;             // content of payload-probe.msi, when it is there
+};
+
+// Extracts `payload` in a new directory: in xzdec mode into it as the
+// current directory, in install mode with it as the temporary directory.
+Outcome extract(const std::string& payload, const char* mode = "xzdec", const wchar_t* kind = L"msi")
+{
+    TemporaryDirectory work, target;
+    std::wstring input = work.path() + L"\\payload.bin";
+    std::wstring output = work.path() + L"\\probe.txt";
+    Outcome outcome;
+    if (!write_bytes(input, payload))
+        return outcome;
+    ProgramRun run;
+    run.application = test_directory() + L"\\payload-probe.exe";
+    run.command_line = quote_argument(run.application) + L" " + quote_argument(input) + L" " + wide_of(mode) + L" " +
+                       kind;
+    run.working_directory = target.path();
+    run.set_environment = {{L"SETUP_PROBE_OUTPUT", output}, {L"TMP", target.path()}, {L"TEMP", target.path()}};
+    CompletedRun done = run_program(run, {}, 60000);
+    if (!done.ended) {
+        outcome.result = done.failure;
+        return outcome;
+    }
+    auto rows = read_key_values(output);
+    outcome.result = value_of(rows, "result");
+    outcome.recorded = value_of(rows, "recorded");
+    outcome.left = files_in(target.path());
+    if (!outcome.left.empty())
+        outcome.package = read_bytes(target.path() + L"\\payload-probe.msi");
+    return outcome;
+}
+
+const std::string kWriteFault = std::to_string(ERROR_WRITE_FAULT);
+
+void expect_refused(const Outcome& outcome, const std::string& what)
+{
+    EXPECT_EQ(outcome.result, kWriteFault) << what;
+    EXPECT_TRUE(outcome.left.empty()) << what << ": a package file was left behind";
+}
+
+void expect_decoded(const Outcome& outcome, const std::string& expected, const std::string& what)
+{
+    EXPECT_EQ(outcome.result, "0") << what;
+    ASSERT_EQ(outcome.left, std::vector<std::wstring>{L"payload-probe.msi"}) << what;
+    EXPECT_TRUE(outcome.package == expected) << what << ": " << outcome.package.size() << " bytes instead of "
+                                             << expected.size();
+}
+
+std::string test_package() { return read_bytes(test_directory() + L"\\test-package.msi"); }
+std::string test_stream() { return read_bytes(test_directory() + L"\\test-package.msi.xz"); }
+
+TEST(XzSuite, GoodStreamsDecodeByteForByteAndBadOnesAreRefused)
+{
+    std::wstring samples = test_directory() + L"\\xz-files";
+    std::vector<std::wstring> names = files_in(samples, L"*.xz");
+    ASSERT_GT(names.size(), 40u);
+    for (const std::wstring& name : names) {
+        std::string payload = read_bytes(samples + L"\\" + name);
+        // Debian's xz decoded the first stream exactly when it wrote the .out file.
+        std::string expected = read_bytes(samples + L"\\" + name + L".out");
+        Outcome outcome = extract(payload);
+        if (expected != "<missing>")
+            expect_decoded(outcome, expected, utf8_of(name));
+        else
+            expect_refused(outcome, utf8_of(name));
+    }
+}
+
+TEST(Stream, TheTestPackageDecodesAndTrailingBytesAreIgnored)
+{
+    std::string stream = test_stream(), package = test_package();
+    ASSERT_GT(stream.size(), 8192u * 2) << "the stream should span several chunks";
+    expect_decoded(extract(stream), package, "whole stream");
+    expect_decoded(extract(stream + "trailing garbage after the stream"), package, "trailing text");
+    expect_decoded(extract(stream + std::string(8192 - stream.size() % 8192, '\0')), package,
+                   "zero bytes up to a multiple of 8192");
+    expect_decoded(extract(stream + std::string(3 * 8192 + 5, 'x')), package, "several chunks of trailing bytes");
+}
+
+TEST(Stream, AStreamOfExactlyThreeChunksDecodesItsLastChunk)
+{
+    std::string stream = read_bytes(test_directory() + L"\\exact-payload.bin.xz");
+    ASSERT_EQ(stream.size(), 3u * 8192);
+    expect_decoded(extract(stream), read_bytes(test_directory() + L"\\exact-payload.bin"), "exact multiple");
+}
+
+TEST(Stream, AStreamCutAnywhereIsRefused)
+{
+    std::string stream = test_stream();
+    std::vector<size_t> cuts;
+    for (size_t cut = 0; cut <= 32; ++cut)
+        cuts.push_back(cut);
+    for (size_t cut = 8192 - 2; cut <= 8192 + 2; ++cut)
+        cuts.push_back(cut);
+    for (size_t cut = 97; cut < stream.size(); cut += 2477)
+        cuts.push_back(cut);
+    for (size_t back = 1; back <= 24; ++back)
+        cuts.push_back(stream.size() - back);
+    for (size_t cut : cuts)
+        expect_refused(extract(stream.substr(0, cut)), "cut at " + std::to_string(cut));
+}
+
+TEST(Stream, OneFlippedBitIsRefused)
+{
+    std::string stream = test_stream();
+    std::vector<size_t> positions = {0, 5, 7, 11, 12, 13, 20, 30, stream.size() - 1, stream.size() - 6,
+                                     stream.size() - 12, stream.size() - 20};
+    for (size_t p = 101; p < stream.size(); p += stream.size() / 23)
+        positions.push_back(p);
+    for (size_t position : positions) {
+        for (int bit : {0, 7}) {
+            std::string broken = stream;
+            broken[position] = static_cast<char>(broken[position] ^ (1 << bit));
+            expect_refused(extract(broken), "bit " + std::to_string(bit) + " of byte " + std::to_string(position));
+        }
+    }
+}
+
+TEST(Stream, NotXzAtAllIsRefused)
+{
+    expect_refused(extract(test_package()), "the package itself, not compressed");
+    expect_refused(extract("x"), "one byte");
+    expect_refused(extract(std::string(20000, '\0')), "zeros");
+}
+
+TEST(Kind, OtherKindsThanMsiAreRefusedAndTheFileDeleted)
+{
+    for (const wchar_t* kind : {L"bspatch", L"BSP", L"zip", L"ms"}) {
+        Outcome outcome = extract(test_stream(), "install", kind);
+        EXPECT_EQ(outcome.result, std::to_string(ERROR_CALL_NOT_IMPLEMENTED)) << utf8_of(kind);
+        EXPECT_TRUE(outcome.left.empty()) << utf8_of(kind);
+    }
+}
+
+}  // namespace

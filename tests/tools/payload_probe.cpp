@@ -1,0 +1,57 @@
+// payload-probe: hands the bytes of a file to setup's payload extraction as
+// if they were its payload resource, and reports the outcome, to the file
+// named by SETUP_PROBE_OUTPUT or to standard output:
+//   result=<code>   recorded=none | recorded=<code>@<line>
+//
+//   payload-probe FILE xzdec|install [KIND]
+// xzdec: decode into the current directory and keep the file (as --xzdec);
+// install: decode into the temporary directory and hand on by KIND ("msi").
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "error_report.h"
+#include "last_error.h"
+#include "setup.h"
+#include "setup_options.h"
+
+const char* payload_kind = "msi";
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    FILE* in = fopen(argv[1], "rb");
+    if (in == nullptr)
+        return 3;
+    std::vector<BYTE> bytes;
+    BYTE buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    fclose(in);
+    setup_options.xzdec = strcmp(argv[2], "xzdec") == 0;
+    if (argc > 3)
+        payload_kind = argv[3];
+
+    DWORD result = extract_payload(bytes.data(), static_cast<DWORD>(bytes.size()));
+    std::string report = "result=" + std::to_string(result) + "\n";
+    report += last_error_file() == nullptr
+                  ? std::string("recorded=none\n")
+                  : "recorded=" + std::to_string(last_error_code()) + "@" + std::to_string(last_error_line()) + "\n";
+    release_program_names();
+
+    char path[MAX_PATH + 1];
+    FILE* out = stdout;
+    if (GetEnvironmentVariableA("SETUP_PROBE_OUTPUT", path, sizeof path) > 0)
+        out = fopen(path, "wb");
+    if (out == nullptr)
+        return 1;
+    fputs(report.c_str(), out);
+    if (out != stdout)
+        fclose(out);
+    return 0;
+}
