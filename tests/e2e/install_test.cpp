@@ -1,0 +1,361 @@
+// setup.exe around the test package, installing it with Wine's real
+// msiexec: what it installs, what the properties carry into the package,
+// the reinstall mode, the wait for the parent, --xzdec and the package
+// file's name, and the faults a user's machine can have.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "programs.h"
+
+namespace {
+
+const wchar_t kPackageKey[] = L"Software\\Brackmoor Test Package";
+
+bool under_wow64()
+{
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::string read_bytes(const std::wstring& path)
+{
+    std::string data;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr)
+        return "<missing>";
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+        data.append(buffer, got);
+    fclose(file);
+    return data;
+}
+
+bool write_bytes(const std::wstring& path, const std::string& data)
+{
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr)
+        return false;
+    bool ok = fwrite(data.data(), 1, data.size(), file) == data.size();
+    return fclose(file) == 0 && ok;
+}
+
+std::vector<std::wstring> files_in(const std::wstring& directory)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// A value the package wrote, or "<absent>".
+std::string recorded_value(const wchar_t* name)
+{
+    wchar_t value[1024];
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, kPackageKey, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return "<absent>";
+    return utf8_of(value);
+}
+
+bool installed() { return recorded_value(L"InstallDir") != "<absent>"; }
+
+std::wstring system_program(const wchar_t* name)
+{
+    wchar_t directory[MAX_PATH + 1] = {};
+    GetSystemDirectoryW(directory, MAX_PATH + 1);
+    return std::wstring(directory) + L"\\" + name;
+}
+
+class Install : public testing::Test {
+protected:
+    void SetUp() override { remove_package(); }
+    void TearDown() override { remove_package(); }
+
+    // Uninstalls the test package, whatever state an earlier run left.
+    static void remove_package()
+    {
+        ProgramRun run;
+        run.application = system_program(L"msiexec.exe");
+        run.command_line = L"msiexec.exe /x " + quote_argument(test_directory() + L"\\test-package.msi") + L" /qn";
+        run_program(run, {}, 120000);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kPackageKey);
+    }
+
+    // A run of `program` (setup-test-package.exe by default) with its own
+    // temporary directory, so that what it leaves there can be seen.
+    ProgramRun setup_run(const std::wstring& arguments, const std::wstring& program = L"")
+    {
+        ProgramRun run;
+        run.application = program.empty() ? test_directory() + L"\\setup-test-package.exe" : program;
+        run.command_line = quote_argument(run.application) + (arguments.empty() ? L"" : L" " + arguments);
+        run.set_environment = {{L"TMP", temp_.path()}, {L"TEMP", temp_.path()}};
+        run.unset_environment = {L"QUILLMERE_AUTOUPDATE_INSTALLDIR"};
+        return run;
+    }
+
+    TemporaryDirectory temp_;
+};
+
+TEST_F(Install, PlainRunInstallsThePackageAndRemovesThePackageFile)
+{
+    CompletedRun done = run_program(setup_run(L""), under_wow64() ? std::vector<const char*>{"Yes"}
+                                                                  : std::vector<const char*>{},
+                                    120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    ASSERT_TRUE(installed());
+    std::wstring directory = wide_of(recorded_value(L"InstallDir"));
+    EXPECT_EQ(read_bytes(directory + L"readme.txt"), "Brackmoor test package: installed by setup.exe.\r\n");
+    EXPECT_NE(read_bytes(directory + L"lib\\library.txt"), "<missing>");
+    EXPECT_EQ(recorded_value(L"Note"), "none");
+    EXPECT_TRUE(files_in(temp_.path()).empty()) << "the package file was left in the temporary directory";
+}
+
+TEST_F(Install, QuotedPropertiesWithBlanksReachThePackageAsOneValueEach)
+{
+    TemporaryDirectory target;
+    std::wstring directory = target.path() + L"\\Two Words\\Brackmoor";
+    CompletedRun done = run_program(
+        setup_run(L"--quiet NOTE=\"a note with blanks\"   \"OTHER=\"x y z\"\" INSTALLDIR=\"" + directory + L"\""), {},
+        120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    // (Wine's msi folds runs of blanks inside a value, so single blanks here.)
+    EXPECT_EQ(recorded_value(L"Note"), "a note with blanks");
+    EXPECT_EQ(recorded_value(L"Other"), "x y z");
+    EXPECT_EQ(read_bytes(directory + L"\\readme.txt"), "Brackmoor test package: installed by setup.exe.\r\n");
+    remove_package();
+}
+
+TEST_F(Install, UpdateModeHandsTheDirectoryToThePackage)
+{
+    ProgramRun run = setup_run(L"");
+    run.unset_environment.clear();
+    run.set_environment.push_back({L"QUILLMERE_AUTOUPDATE_INSTALLDIR", L"C:\\Updater Dir\\Brackmoor VC"});
+    CompletedRun done = run_program(run, {}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(recorded_value(L"UpdaterDir"), "C:\\Updater Dir\\Brackmoor VC");
+
+    remove_package();
+    done = run_program(setup_run(L"--allow-elevation \"C:\\Other Dir\""), {}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(recorded_value(L"UpdaterDir"), "C:\\Other Dir");
+}
+
+TEST_F(Install, SecondRunRestoresAChangedFile)
+{
+    CompletedRun done = run_program(setup_run(L"--quiet"), {}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    std::wstring readme = wide_of(recorded_value(L"InstallDir")) + L"readme.txt";
+    ASSERT_TRUE(write_bytes(readme, "changed by the user"));
+    done = run_program(setup_run(L"--quiet REINSTALL=ALL"), {}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(read_bytes(readme), "Brackmoor test package: installed by setup.exe.\r\n");
+}
+
+TEST_F(Install, WaitParentInstallsOnlyAfterTheParentHasEnded)
+{
+    std::wstring updater = test_directory() + L"\\updater.exe";
+    ProgramRun run;
+    run.application = updater;
+    run.command_line = quote_argument(updater);
+    run.set_environment = {{L"TMP", temp_.path()},
+                           {L"TEMP", temp_.path()},
+                           {L"UPDATER_MODE", L"linger:4000"},
+                           {L"UPDATER_CHILD", quote_argument(test_directory() + L"\\setup-test-package.exe") +
+                                                  L" --wait-parent --quiet NOTE=waited"}};
+    RunningProgram parent;
+    ASSERT_EQ(parent.start(run), 0u);
+    // While the parent lives, the package waits decoded and locked.
+    Sleep(2500);
+    DWORD code = 0;
+    ASSERT_FALSE(parent.wait(0, &code)) << "the parent ended too early for the test";
+    EXPECT_FALSE(installed()) << "installed while the parent was still running";
+    EXPECT_EQ(files_in(temp_.path()).size(), 1u) << "the decoded package file should be waiting";
+    ASSERT_TRUE(parent.wait(30000, &code));
+    EXPECT_EQ(code, 78u);
+    for (int i = 0; i < 600 && !(installed() && files_in(temp_.path()).empty()); ++i)
+        Sleep(100);
+    EXPECT_EQ(recorded_value(L"Note"), "waited");
+    EXPECT_TRUE(files_in(temp_.path()).empty());
+}
+
+TEST_F(Install, WaitParentWithoutAParentInstallsAtOnce)
+{
+    std::wstring updater = test_directory() + L"\\updater.exe";
+    ProgramRun run;
+    run.application = updater;
+    run.command_line = quote_argument(updater);
+    run.set_environment = {{L"TMP", temp_.path()},
+                           {L"TEMP", temp_.path()},
+                           {L"UPDATER_MODE", L"exit-first"},
+                           {L"UPDATER_CHILD", quote_argument(test_directory() + L"\\setup-test-package.exe") +
+                                                  L" --wait-parent --quiet NOTE=alone"}};
+    RunningProgram parent;
+    ASSERT_EQ(parent.start(run), 0u);
+    DWORD thread_id = 0;
+    ASSERT_TRUE(parent.wait(30000, &thread_id));
+    parent.forget_process();
+    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
+    ASSERT_TRUE(thread);
+    ResumeThread(thread.get());
+    ASSERT_EQ(WaitForSingleObject(thread.get(), 120000), WAIT_OBJECT_0) << "the setup waited for a parent that is gone";
+    EXPECT_EQ(recorded_value(L"Note"), "alone");
+}
+
+TEST_F(Install, XzdecLeavesThePackageInTheCurrentDirectoryAndInstallsNothing)
+{
+    TemporaryDirectory work;
+    std::wstring program = copy_program(L"setup-test-package.exe", work.path(), L"setup.exe");
+    ProgramRun run = setup_run(L"--xzdec", program);
+    run.working_directory = work.path();
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    // Wine does not keep FILE_ATTRIBUTE_TEMPORARY, so only the content is checked.
+    EXPECT_TRUE(read_bytes(work.path() + L"\\setup.msi") == read_bytes(test_directory() + L"\\test-package.msi"));
+    EXPECT_FALSE(installed());
+    EXPECT_TRUE(files_in(temp_.path()).empty());
+}
+
+TEST_F(Install, TakenOrUnfitNamesGiveAGeneratedName)
+{
+    struct Case {
+        const wchar_t* program;
+        bool existing;  // a setup.msi is there already
+    };
+    for (const Case& c : {Case{L"setup.exe", true}, Case{L"a.ex", false}}) {
+        TemporaryDirectory work;
+        std::wstring program = copy_program(L"setup-test-package.exe", work.path(), c.program);
+        if (c.existing) {
+            ASSERT_TRUE(write_bytes(work.path() + L"\\setup.msi", "keep me"));
+        }
+        ProgramRun run = setup_run(L"--xzdec", program);
+        run.working_directory = work.path();
+        CompletedRun done = run_program(run, {}, 60000);
+        ASSERT_TRUE(done.ended) << done.failure;
+        EXPECT_EQ(done.exit_code, 0u);
+        if (c.existing) {
+            EXPECT_EQ(read_bytes(work.path() + L"\\setup.msi"), "keep me");
+        }
+        std::wstring generated;
+        for (const std::wstring& name : files_in(work.path()))
+            if (_wcsnicmp(name.c_str(), L"msi", 3) == 0 && name.size() > 4 &&
+                _wcsicmp(name.c_str() + name.size() - 4, L".tmp") == 0)
+                generated = name;
+        ASSERT_FALSE(generated.empty()) << utf8_of(c.program) << ": no generated name";
+        EXPECT_TRUE(read_bytes(work.path() + L"\\" + generated) ==
+                    read_bytes(test_directory() + L"\\test-package.msi"));
+    }
+}
+
+TEST_F(Install, TemporaryDirectoryLongerThanAPathIsRefusedAndInstallsNothing)
+{
+    ProgramRun run = setup_run(L"--quiet");
+    std::wstring long_path = L"C:\\" + std::wstring(270, L'x');
+    run.set_environment = {{L"TMP", long_path}, {L"TEMP", long_path}};
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    // Windows reports the length it would need, which setup turns into 8;
+    // Wine's GetTempPathA refuses such a directory itself with 206.
+    EXPECT_TRUE(done.exit_code == ERROR_NOT_ENOUGH_MEMORY || done.exit_code == ERROR_FILENAME_EXCED_RANGE)
+        << done.exit_code;
+    EXPECT_FALSE(installed());
+}
+
+TEST_F(Install, PlantedMsiexecBesideTheSetupNeverRuns)
+{
+    TemporaryDirectory download;
+    std::wstring program = copy_program(L"setup-test-package.exe", download.path(), L"setup.exe");
+    // A program that leaves a trace when it runs, as msiexec.exe in the folder.
+    ASSERT_FALSE(copy_program(L"setup-probe.exe", download.path(), L"msiexec.exe").empty());
+    std::wstring trace = download.path() + L"\\planted-msiexec-ran.txt";
+    ProgramRun run = setup_run(L"--quiet", program);
+    run.working_directory = download.path();
+    run.set_environment.push_back({L"SETUP_PROBE_OUTPUT", trace});
+    CompletedRun done = run_program(run, {}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(GetFileAttributesW(trace.c_str()), INVALID_FILE_ATTRIBUTES) << "the planted msiexec.exe ran";
+    EXPECT_TRUE(installed()) << "the system's msiexec did not install";
+}
+
+// A temporary directory on a small file system that fills up while the
+// package is written (the test command mounts one when it runs as root).
+TEST_F(Install, FullDiskReportsTheWriteErrorAndDeletesThePartialFile)
+{
+    wchar_t unix_path[MAX_PATH + 1] = {};
+    if (GetEnvironmentVariableW(L"BRACKMOOR_SMALL_FS", unix_path, MAX_PATH + 1) == 0)
+        GTEST_SKIP() << "no small file system (BRACKMOOR_SMALL_FS) for this run";
+    std::wstring full = L"Z:";
+    for (const wchar_t* p = unix_path; *p; ++p)
+        full += *p == L'/' ? L'\\' : *p;
+    ProgramRun run = setup_run(L"--xzdec");
+    run.working_directory = full;
+    CompletedRun done = run_program(run, {"OK"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    ASSERT_EQ(done.boxes.size(), 1u);
+    EXPECT_NE(done.boxes[0].text.find("error " + std::to_string(ERROR_DISK_FULL) + " in file setup.cpp"),
+              std::string::npos)
+        << done.boxes[0].text;
+    EXPECT_TRUE(files_in(full).empty()) << "the partial package file was left";
+}
+
+}  // namespace
+
+namespace {
+
+struct BrokenCase {
+    const wchar_t* program;
+    DWORD code;
+};
+
+class BrokenPayload : public Install, public testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenPayload, InstallsNothingAndLeavesNoPackageFile)
+{
+    CompletedRun done = run_program(setup_run(L"--quiet", test_directory() + L"\\" + GetParam().program), {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, GetParam().code);
+    EXPECT_FALSE(installed());
+    EXPECT_TRUE(files_in(temp_.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BrokenPayload,
+                         testing::Values(BrokenCase{L"setup.exe", ERROR_RESOURCE_TYPE_NOT_FOUND},
+                                         BrokenCase{L"setup-empty-payload.exe", ERROR_INVALID_DATA},
+                                         BrokenCase{L"setup-not-xz.exe", ERROR_WRITE_FAULT},
+                                         BrokenCase{L"setup-bspatch.exe", ERROR_CALL_NOT_IMPLEMENTED}),
+                         [](const testing::TestParamInfo<BrokenCase>& info) {
+                             std::wstring name = info.param.program;
+                             std::string out;
+                             for (wchar_t c : name.substr(0, name.size() - 4))
+                                 out += iswalnum(c) ? static_cast<char>(c) : '_';
+                             return out;
+                         });
+
+TEST_F(Install, BytesAfterTheStreamStillInstall)
+{
+    CompletedRun done = run_program(setup_run(L"--quiet", test_directory() + L"\\setup-trailing.exe"), {}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_TRUE(installed());
+    EXPECT_TRUE(files_in(temp_.path()).empty());
+}
+
+}  // namespace
