@@ -18,16 +18,24 @@ const char kFallbackTitle[] = "setup";
 
 }  // namespace
 
+bool read_module_path(char (&path)[MAX_PATH + 1])
+{
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH + 1);
+    if (length == 0)
+        return false;
+    // GetModuleFileNameA cuts a long path without failing, and older
+    // systems leave it unterminated then.
+    path[length < MAX_PATH + 1 ? length : MAX_PATH] = '\0';
+    return true;
+}
+
 const char* program_file_name()
 {
     if (cached_file_name != nullptr)
         return cached_file_name;
     char path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH + 1);
-    if (length == 0)
+    if (!read_module_path(path))
         return nullptr;
-    // A path that fills the buffer comes back cut, and on older systems unterminated.
-    path[length < MAX_PATH + 1 ? length : MAX_PATH] = '\0';
     const char* base = path;
     for (const char* p = path; *p != '\0'; ++p)
         if ((*p == '\\' || *p == '/') && p[1] != '\0')

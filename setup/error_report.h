@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+// Reads the running executable's full path into `path`; false when there
+// is none. A path that fills the buffer comes back cut (and terminated).
+bool read_module_path(char (&path)[MAX_PATH + 1]);
+
 // Base name of the running executable ("setup.exe"), cached; null when it
 // cannot be had (nothing is cached then, so a later call tries again).
 const char* program_file_name();

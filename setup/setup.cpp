@@ -198,10 +198,8 @@ bool wow64_question_allows_install()
         return true;
 
     char path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH + 1);
-    if (length == 0)
+    if (!read_module_path(path))
         return true;
-    path[length < MAX_PATH + 1 ? length : MAX_PATH] = '\0';
     char question[1024];
     if (LoadStringA(GetModuleHandleA(nullptr), kWow64QuestionString, question, 1024) <= 0)
         return true;

@@ -19,44 +19,6 @@ bool under_wow64()
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-std::string read_bytes(const std::wstring& path)
-{
-    std::string data;
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr)
-        return "<missing>";
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        data.append(buffer, got);
-    fclose(file);
-    return data;
-}
-
-bool write_bytes(const std::wstring& path, const std::string& data)
-{
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (file == nullptr)
-        return false;
-    bool ok = fwrite(data.data(), 1, data.size(), file) == data.size();
-    return fclose(file) == 0 && ok;
-}
-
-std::vector<std::wstring> files_in(const std::wstring& directory)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
 
 // A value the package wrote, or "<absent>".
 std::string recorded_value(const wchar_t* name)
@@ -104,6 +66,20 @@ protected:
         return run;
     }
 
+    // updater.exe in `mode` starting setup-test-package.exe with `arguments`.
+    ProgramRun updater_run(const wchar_t* mode, const std::wstring& arguments)
+    {
+        ProgramRun run;
+        run.application = test_directory() + L"\\updater.exe";
+        run.command_line = quote_argument(run.application);
+        run.set_environment = {
+            {L"TMP", temp_.path()},
+            {L"TEMP", temp_.path()},
+            {L"UPDATER_MODE", mode},
+            {L"UPDATER_CHILD", quote_argument(test_directory() + L"\\setup-test-package.exe") + L" " + arguments}};
+        return run;
+    }
+
     TemporaryDirectory temp_;
 };
 
@@ -116,8 +92,8 @@ TEST_F(Install, PlainRunInstallsThePackageAndRemovesThePackageFile)
     EXPECT_EQ(done.exit_code, 0u);
     ASSERT_TRUE(installed());
     std::wstring directory = wide_of(recorded_value(L"InstallDir"));
-    EXPECT_EQ(read_bytes(directory + L"readme.txt"), "Brackmoor test package: installed by setup.exe.\r\n");
-    EXPECT_NE(read_bytes(directory + L"lib\\library.txt"), "<missing>");
+    EXPECT_EQ(read_file(directory + L"readme.txt"), "Brackmoor test package: installed by setup.exe.\r\n");
+    EXPECT_NE(read_file(directory + L"lib\\library.txt"), "<missing>");
     EXPECT_EQ(recorded_value(L"Note"), "none");
     EXPECT_TRUE(files_in(temp_.path()).empty()) << "the package file was left in the temporary directory";
 }
@@ -134,7 +110,7 @@ TEST_F(Install, QuotedPropertiesWithBlanksReachThePackageAsOneValueEach)
     // (Wine's msi folds runs of blanks inside a value, so single blanks here.)
     EXPECT_EQ(recorded_value(L"Note"), "a note with blanks");
     EXPECT_EQ(recorded_value(L"Other"), "x y z");
-    EXPECT_EQ(read_bytes(directory + L"\\readme.txt"), "Brackmoor test package: installed by setup.exe.\r\n");
+    EXPECT_EQ(read_file(directory + L"\\readme.txt"), "Brackmoor test package: installed by setup.exe.\r\n");
     remove_package();
 }
 
@@ -160,24 +136,16 @@ TEST_F(Install, SecondRunRestoresAChangedFile)
     CompletedRun done = run_program(setup_run(L"--quiet"), {}, 120000);
     ASSERT_TRUE(done.ended) << done.failure;
     std::wstring readme = wide_of(recorded_value(L"InstallDir")) + L"readme.txt";
-    ASSERT_TRUE(write_bytes(readme, "changed by the user"));
+    ASSERT_TRUE(write_file(readme, "changed by the user"));
     done = run_program(setup_run(L"--quiet REINSTALL=ALL"), {}, 120000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
-    EXPECT_EQ(read_bytes(readme), "Brackmoor test package: installed by setup.exe.\r\n");
+    EXPECT_EQ(read_file(readme), "Brackmoor test package: installed by setup.exe.\r\n");
 }
 
 TEST_F(Install, WaitParentInstallsOnlyAfterTheParentHasEnded)
 {
-    std::wstring updater = test_directory() + L"\\updater.exe";
-    ProgramRun run;
-    run.application = updater;
-    run.command_line = quote_argument(updater);
-    run.set_environment = {{L"TMP", temp_.path()},
-                           {L"TEMP", temp_.path()},
-                           {L"UPDATER_MODE", L"linger:4000"},
-                           {L"UPDATER_CHILD", quote_argument(test_directory() + L"\\setup-test-package.exe") +
-                                                  L" --wait-parent --quiet NOTE=waited"}};
+    ProgramRun run = updater_run(L"linger:4000", L"--wait-parent --quiet NOTE=waited");
     RunningProgram parent;
     ASSERT_EQ(parent.start(run), 0u);
     // While the parent lives, the package waits decoded and locked.
@@ -196,15 +164,7 @@ TEST_F(Install, WaitParentInstallsOnlyAfterTheParentHasEnded)
 
 TEST_F(Install, WaitParentWithoutAParentInstallsAtOnce)
 {
-    std::wstring updater = test_directory() + L"\\updater.exe";
-    ProgramRun run;
-    run.application = updater;
-    run.command_line = quote_argument(updater);
-    run.set_environment = {{L"TMP", temp_.path()},
-                           {L"TEMP", temp_.path()},
-                           {L"UPDATER_MODE", L"exit-first"},
-                           {L"UPDATER_CHILD", quote_argument(test_directory() + L"\\setup-test-package.exe") +
-                                                  L" --wait-parent --quiet NOTE=alone"}};
+    ProgramRun run = updater_run(L"exit-first", L"--wait-parent --quiet NOTE=alone");
     RunningProgram parent;
     ASSERT_EQ(parent.start(run), 0u);
     DWORD thread_id = 0;
@@ -227,7 +187,7 @@ TEST_F(Install, XzdecLeavesThePackageInTheCurrentDirectoryAndInstallsNothing)
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
     // Wine does not keep FILE_ATTRIBUTE_TEMPORARY, so only the content is checked.
-    EXPECT_TRUE(read_bytes(work.path() + L"\\setup.msi") == read_bytes(test_directory() + L"\\test-package.msi"));
+    EXPECT_TRUE(read_file(work.path() + L"\\setup.msi") == read_file(test_directory() + L"\\test-package.msi"));
     EXPECT_FALSE(installed());
     EXPECT_TRUE(files_in(temp_.path()).empty());
 }
@@ -242,7 +202,7 @@ TEST_F(Install, TakenOrUnfitNamesGiveAGeneratedName)
         TemporaryDirectory work;
         std::wstring program = copy_program(L"setup-test-package.exe", work.path(), c.program);
         if (c.existing) {
-            ASSERT_TRUE(write_bytes(work.path() + L"\\setup.msi", "keep me"));
+            ASSERT_TRUE(write_file(work.path() + L"\\setup.msi", "keep me"));
         }
         ProgramRun run = setup_run(L"--xzdec", program);
         run.working_directory = work.path();
@@ -250,7 +210,7 @@ TEST_F(Install, TakenOrUnfitNamesGiveAGeneratedName)
         ASSERT_TRUE(done.ended) << done.failure;
         EXPECT_EQ(done.exit_code, 0u);
         if (c.existing) {
-            EXPECT_EQ(read_bytes(work.path() + L"\\setup.msi"), "keep me");
+            EXPECT_EQ(read_file(work.path() + L"\\setup.msi"), "keep me");
         }
         std::wstring generated;
         for (const std::wstring& name : files_in(work.path()))
@@ -258,8 +218,8 @@ TEST_F(Install, TakenOrUnfitNamesGiveAGeneratedName)
                 _wcsicmp(name.c_str() + name.size() - 4, L".tmp") == 0)
                 generated = name;
         ASSERT_FALSE(generated.empty()) << utf8_of(c.program) << ": no generated name";
-        EXPECT_TRUE(read_bytes(work.path() + L"\\" + generated) ==
-                    read_bytes(test_directory() + L"\\test-package.msi"));
+        EXPECT_TRUE(read_file(work.path() + L"\\" + generated) ==
+                    read_file(test_directory() + L"\\test-package.msi"));
     }
 }
 

@@ -11,44 +11,6 @@
 
 namespace {
 
-std::string read_bytes(const std::wstring& path)
-{
-    std::string data;
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr)
-        return "<missing>";
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        data.append(buffer, got);
-    fclose(file);
-    return data;
-}
-
-bool write_bytes(const std::wstring& path, const std::string& data)
-{
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (file == nullptr)
-        return false;
-    bool ok = fwrite(data.data(), 1, data.size(), file) == data.size();
-    return fclose(file) == 0 && ok;
-}
-
-std::vector<std::wstring> files_in(const std::wstring& directory, const wchar_t* pattern = L"*")
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((directory + L"\\" + pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
 
 struct Outcome {
     std::string result;
@@ -65,7 +27,7 @@ Outcome extract(const std::string& payload, const char* mode = "xzdec", const wc
     std::wstring input = work.path() + L"\\payload.bin";
     std::wstring output = work.path() + L"\\probe.txt";
     Outcome outcome;
-    if (!write_bytes(input, payload))
+    if (!write_file(input, payload))
         return outcome;
     ProgramRun run;
     run.application = test_directory() + L"\\payload-probe.exe";
@@ -83,7 +45,7 @@ Outcome extract(const std::string& payload, const char* mode = "xzdec", const wc
     outcome.recorded = value_of(rows, "recorded");
     outcome.left = files_in(target.path());
     if (!outcome.left.empty())
-        outcome.package = read_bytes(target.path() + L"\\payload-probe.msi");
+        outcome.package = read_file(target.path() + L"\\payload-probe.msi");
     return outcome;
 }
 
@@ -103,8 +65,8 @@ void expect_decoded(const Outcome& outcome, const std::string& expected, const s
                                              << expected.size();
 }
 
-std::string test_package() { return read_bytes(test_directory() + L"\\test-package.msi"); }
-std::string test_stream() { return read_bytes(test_directory() + L"\\test-package.msi.xz"); }
+std::string test_package() { return read_file(test_directory() + L"\\test-package.msi"); }
+std::string test_stream() { return read_file(test_directory() + L"\\test-package.msi.xz"); }
 
 TEST(XzSuite, GoodStreamsDecodeByteForByteAndBadOnesAreRefused)
 {
@@ -112,9 +74,9 @@ TEST(XzSuite, GoodStreamsDecodeByteForByteAndBadOnesAreRefused)
     std::vector<std::wstring> names = files_in(samples, L"*.xz");
     ASSERT_GT(names.size(), 40u);
     for (const std::wstring& name : names) {
-        std::string payload = read_bytes(samples + L"\\" + name);
+        std::string payload = read_file(samples + L"\\" + name);
         // Debian's xz decoded the first stream exactly when it wrote the .out file.
-        std::string expected = read_bytes(samples + L"\\" + name + L".out");
+        std::string expected = read_file(samples + L"\\" + name + L".out");
         Outcome outcome = extract(payload);
         if (expected != "<missing>")
             expect_decoded(outcome, expected, utf8_of(name));
@@ -136,9 +98,9 @@ TEST(Stream, TheTestPackageDecodesAndTrailingBytesAreIgnored)
 
 TEST(Stream, AStreamOfExactlyThreeChunksDecodesItsLastChunk)
 {
-    std::string stream = read_bytes(test_directory() + L"\\exact-payload.bin.xz");
+    std::string stream = read_file(test_directory() + L"\\exact-payload.bin.xz");
     ASSERT_EQ(stream.size(), 3u * 8192);
-    expect_decoded(extract(stream), read_bytes(test_directory() + L"\\exact-payload.bin"), "exact multiple");
+    expect_decoded(extract(stream), read_file(test_directory() + L"\\exact-payload.bin"), "exact multiple");
 }
 
 TEST(Stream, AStreamCutAnywhereIsRefused)

@@ -89,6 +89,26 @@ std::string unescape(const std::string& text)
     return out;
 }
 
+// The rows "key=value" of a test tool's report, values unescaped.
+std::vector<std::pair<std::string, std::string>> parse_rows(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string row = text.substr(start, end - start);
+        start = end + 1;
+        if (!row.empty() && row.back() == '\r')
+            row.pop_back();
+        size_t eq = row.find('=');
+        if (eq != std::string::npos)
+            rows.emplace_back(row.substr(0, eq), unescape(row.substr(eq + 1)));
+    }
+    return rows;
+}
+
 }  // namespace
 
 DWORD RunningProgram::start(const ProgramRun& run)
@@ -107,10 +127,19 @@ DWORD RunningProgram::start(const ProgramRun& run)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(run.application.empty() ? nullptr : run.application.c_str(), &line[0], nullptr, nullptr,
-                        FALSE, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, &environment[0],
-                        run.working_directory.empty() ? nullptr : run.working_directory.c_str(), &startup, &info))
-        return GetLastError();
+    // Wine now and then fails a start with ERROR_INTERNAL_ERROR when the
+    // machine is busy; that is Wine's, not the program's: try again.
+    for (int attempt = 1;; ++attempt) {
+        line = run.command_line;
+        if (CreateProcessW(run.application.empty() ? nullptr : run.application.c_str(), &line[0], nullptr, nullptr,
+                           FALSE, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, &environment[0],
+                           run.working_directory.empty() ? nullptr : run.working_directory.c_str(), &startup, &info))
+            break;
+        DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3)
+            return error;
+        Sleep(500);
+    }
     process_.reset(info.hProcess);
     UniqueHandle thread(info.hThread);
     pid_ = info.dwProcessId;
@@ -179,19 +208,7 @@ int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBo
     DWORD code = 1;
     GetExitCodeProcess(process.get(), &code);
 
-    size_t start = 0;
-    while (start < output.size()) {
-        size_t end = output.find('\n', start);
-        if (end == std::string::npos)
-            end = output.size();
-        std::string row = output.substr(start, end - start);
-        if (!row.empty() && row.back() == '\r')
-            row.pop_back();
-        start = end + 1;
-        size_t eq = row.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string key = row.substr(0, eq), value = unescape(row.substr(eq + 1));
+    for (const auto& [key, value] : parse_rows(output)) {
         if (key == "pid")
             seen->pid = strtoul(value.c_str(), nullptr, 10);
         else if (key == "caption")
@@ -298,28 +315,47 @@ std::wstring copy_program(const wchar_t* program, const std::wstring& directory,
 
 std::vector<std::pair<std::string, std::string>> read_key_values(const std::wstring& path)
 {
-    std::vector<std::pair<std::string, std::string>> rows;
+    std::string text = read_file(path);
+    return text == "<missing>" ? std::vector<std::pair<std::string, std::string>>{} : parse_rows(text);
+}
+
+std::string read_file(const std::wstring& path)
+{
+    std::string data;
     FILE* file = _wfopen(path.c_str(), L"rb");
     if (file == nullptr)
-        return rows;
-    std::string text;
-    char buffer[4096];
+        return "<missing>";
+    char buffer[65536];
     size_t got;
     while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
+        data.append(buffer, got);
     fclose(file);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string row = text.substr(start, end - start);
-        start = end + 1;
-        size_t eq = row.find('=');
-        if (eq != std::string::npos)
-            rows.emplace_back(row.substr(0, eq), unescape(row.substr(eq + 1)));
-    }
-    return rows;
+    return data;
+}
+
+bool write_file(const std::wstring& path, const std::string& data)
+{
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr)
+        return false;
+    bool ok = fwrite(data.data(), 1, data.size(), file) == data.size();
+    return fclose(file) == 0 && ok;
+}
+
+std::vector<std::wstring> files_in(const std::wstring& directory, const wchar_t* pattern)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((directory + L"\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
 }
 
 std::string value_of(const std::vector<std::pair<std::string, std::string>>& rows, const char* key)

@@ -97,5 +97,11 @@ std::wstring copy_program(const wchar_t* program, const std::wstring& directory,
 std::vector<std::pair<std::string, std::string>> read_key_values(const std::wstring& path);
 std::string value_of(const std::vector<std::pair<std::string, std::string>>& rows, const char* key);
 
+// Whole-file helpers; read_file gives "<missing>" when the file cannot be read.
+std::string read_file(const std::wstring& path);
+bool write_file(const std::wstring& path, const std::string& data);
+// Names in `directory` matching `pattern`, without "." and "..".
+std::vector<std::wstring> files_in(const std::wstring& directory, const wchar_t* pattern = L"*");
+
 std::string utf8_of(const std::wstring& text);
 std::wstring wide_of(const std::string& utf8);

@@ -18,6 +18,9 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "report_rows.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -106,38 +109,6 @@ BOOL CALLBACK find_box(HWND window, LPARAM param)
     return FALSE;
 }
 
-std::string utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char hex[8];
-                snprintf(hex, sizeof hex, "\\x%02X", c);
-                out += hex;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out;
-}
-
 // Text of a window of another process, through the marshalled WM_GETTEXT.
 std::wstring window_text(HWND window)
 {
@@ -174,49 +145,63 @@ bool has_class(HWND window, const wchar_t* name)
     return _wcsicmp(cls, name) == 0;
 }
 
-// 32-bit pixels of a screen rectangle, or of `icon` drawn on `background`.
+// A 32-bit top-down bitmap selected into a memory DC, released on every path.
+class Bitmap32 {
+public:
+    Bitmap32(int width, int height) : count_(static_cast<size_t>(width) * height)
+    {
+        screen_ = GetDC(nullptr);
+        memory_ = CreateCompatibleDC(screen_);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        bitmap_ = CreateDIBSection(screen_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+        old_ = SelectObject(memory_, bitmap_);
+    }
+    ~Bitmap32()
+    {
+        SelectObject(memory_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(memory_);
+        ReleaseDC(nullptr, screen_);
+    }
+    Bitmap32(const Bitmap32&) = delete;
+    Bitmap32& operator=(const Bitmap32&) = delete;
+
+    HDC screen() const { return screen_; }
+    HDC dc() const { return memory_; }
+    DWORD* pixels() const { return static_cast<DWORD*>(bits_); }
+    std::vector<DWORD> copy() const
+    {
+        GdiFlush();
+        return std::vector<DWORD>(pixels(), pixels() + count_);
+    }
+
+private:
+    size_t count_;
+    HDC screen_ = nullptr;
+    HDC memory_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    void* bits_ = nullptr;
+};
+
+// 32-bit pixels of a screen rectangle.
 std::vector<DWORD> capture_screen(const RECT& rect)
 {
     int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
-    GdiFlush();
-    memcpy(pixels.data(), bits, pixels.size() * 4);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    Bitmap32 bitmap(w, h);
+    BitBlt(bitmap.dc(), 0, 0, w, h, bitmap.screen(), rect.left, rect.top, SRCCOPY);
+    return bitmap.copy();
 }
 
+// `icon` drawn on a plain `background`.
 std::vector<DWORD> render_icon(HICON icon, int w, int h, DWORD background)
 {
-    std::vector<DWORD> pixels(static_cast<size_t>(w) * h);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        static_cast<DWORD*>(bits)[i] = background;
+    Bitmap32 bitmap(w, h);
+    std::fill(bitmap.pixels(), bitmap.pixels() + static_cast<size_t>(w) * h, background);
     GdiFlush();
-    DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-    memcpy(pixels.data(), bits, pixels.size() * 4);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    DrawIconEx(bitmap.dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    return bitmap.copy();
 }
 
 size_t differences(const std::vector<DWORD>& a, const std::vector<DWORD>& b)
@@ -357,8 +342,8 @@ int main(int argc, char** argv)
             target = b;
     }
     printf("pid=%lu\n", search.owner);
-    printf("caption=%s\n", escaped(utf8(window_text(box))).c_str());
-    printf("text=%s\n", escaped(utf8(window_text(GetDlgItem(box, kTextControlId)))).c_str());
+    printf("caption=%s\n", escape_row_value(utf8_of_wide(window_text(box).c_str())).c_str());
+    printf("text=%s\n", escape_row_value(utf8_of_wide(window_text(GetDlgItem(box, kTextControlId)).c_str())).c_str());
     printf("icon=%s\n", identify_icon(children).c_str());
     printf("buttons=%s\n", names.c_str());
     fflush(stdout);

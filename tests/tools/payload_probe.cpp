@@ -15,6 +15,7 @@
 
 #include "error_report.h"
 #include "last_error.h"
+#include "report_rows.h"
 #include "setup.h"
 #include "setup_options.h"
 
@@ -44,14 +45,5 @@ int main(int argc, char** argv)
                   : "recorded=" + std::to_string(last_error_code()) + "@" + std::to_string(last_error_line()) + "\n";
     release_program_names();
 
-    char path[MAX_PATH + 1];
-    FILE* out = stdout;
-    if (GetEnvironmentVariableA("SETUP_PROBE_OUTPUT", path, sizeof path) > 0)
-        out = fopen(path, "wb");
-    if (out == nullptr)
-        return 1;
-    fputs(report.c_str(), out);
-    if (out != stdout)
-        fclose(out);
-    return 0;
+    return write_report(report);
 }

@@ -13,19 +13,6 @@
 
 namespace {
 
-std::string read_file(const std::wstring& path)
-{
-    std::string data;
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr)
-        return data;
-    char buffer[8192];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        data.append(buffer, got);
-    fclose(file);
-    return data;
-}
 
 TEST(Dependencies, LiblzmaDecodesAnXzStreamToItsEnd)
 {

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Benchmark of setup's payload decoding against xz itself, side by side:
+# wall time, CPU time and peak memory of `setup.exe --xzdec` under Wine and
+# of `xz -dc` writing the same file natively, for a package of about
+# 100 MiB of realistic, partly compressible content; then the peak memory
+# for a 1 GiB package against a small one (the package is streamed); then
+# the size of setup.exe without a payload.
+#
+#   bench/setup-xzdec.sh [SIZE_MIB]      (default 100)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+size_mib=${1:-100}
+work=$(mktemp -d /tmp/brackmoor-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+"$root/scripts/install-prereqs"
+cmake --preset x64 >/dev/null && cmake --build --preset x64 --target setup >/dev/null
+cmake --preset x86 >/dev/null && cmake --build --preset x86 --target setup >/dev/null
+
+# Realistic content: a third libraries (machine code and symbol tables), a
+# third text, a third incompressible bytes (already compressed media).
+make_content() {  # BYTES OUT
+  local bytes=$1 out=$2 third=$(( $1 / 3 ))
+  {
+    find /usr/x86_64-w64-mingw32/lib /usr/lib/x86_64-linux-gnu -name '*.a' -type f 2>/dev/null | sort \
+      | xargs cat 2>/dev/null | head -c "$third" || true
+    find /usr/share/doc /usr/share/common-licenses -type f 2>/dev/null | sort | xargs cat 2>/dev/null \
+      | { zcat -f 2>/dev/null || true; } | head -c "$third" || true
+    head -c "$third" /dev/zero | openssl enc -aes-128-ctr -nosalt -K 0123456789abcdef0123456789abcdef \
+      -iv 00000000000000000000000000000000 2>/dev/null || true
+  } | head -c "$bytes" >"$out"
+}
+
+export BRACKMOOR_WINEPREFIX="$root/build/wine/bench"
+source "$root/scripts/wine-env"
+
+echo "preparing a ${size_mib} MiB package..."
+make_content $(( size_mib * 1024 * 1024 )) "$work/package.msi"
+"$root/scripts/make-setup" --msi "$work/package.msi" --out "$work/setup.exe" >/dev/null
+wrestool -x --raw --type=10 --name=12 "$work/setup.exe" >"$work/package.msi.xz"
+
+echo "preparing a small and a 1 GiB package (highly compressible, 64 MiB dictionary)..."
+compress() { xz --format=xz --check=crc64 --lzma2=preset=1,dict=64MiB --threads=1 -c "$1" >"$2"; }
+make_content $(( 1024 * 1024 )) "$work/small.msi"
+compress "$work/small.msi" "$work/small.xz"
+"$root/scripts/make-setup" --payload "$work/small.xz" --out "$work/small-setup.exe" >/dev/null
+# 1 GiB out of 1 MiB repeated: a small compressed input, so what is measured
+# is the output side, which must not grow with the package.
+for _ in $(seq 1 1024); do head -c $(( 1024 * 1024 )) "$work/package.msi"; done >"$work/big.msi"
+compress "$work/big.msi" "$work/big.xz"
+rm -f "$work/big.msi"
+"$root/scripts/make-setup" --payload "$work/big.xz" --out "$work/big-setup.exe" >/dev/null
+
+mkdir -p "$work/run"
+"$root/scripts/wine-session" --fresh -- bash -s "$work" >"$work/results.txt" <<'SESSION'
+work=$1
+ticks=$(getconf CLK_TCK)
+# GNU time for native commands: elapsed s, user+system s, peak resident KiB.
+measure_native() {  # LABEL COMMAND...
+  local label=$1; shift
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null 2>&1
+  read -r elapsed user system peak <"$work/time.txt"
+  printf '%s %s %s %s\n' "$label" "$elapsed" "$(echo "$user + $system" | bc)" "$peak"
+}
+# A program under Wine runs in a Unix process of its own that Wine detaches
+# from the shell, so GNU time cannot see it: its CPU time and peak memory
+# are read from /proc every 5 ms while it runs (VmHWM is the high-water
+# mark, so the peak is exact; CPU time may miss the last 5 ms). The wall
+# time is that of the whole `wine` command, Wine's own start included.
+measure_wine() {  # LABEL PROGRAM ARGUMENTS...
+  local label=$1 program=$2; shift 2
+  local name; name=$(basename "$program")
+  local start end pid="" hwm=0 cpu=0 status stat
+  start=$(date +%s.%N)
+  wine "$program" "$@" >/dev/null 2>&1 &
+  local launcher=$!
+  for _ in $(seq 1 4000); do
+    pid=$(pgrep -n -f "\\\\$name" || true)
+    [ -n "$pid" ] && break
+    sleep 0.005
+  done
+  while [ -n "$pid" ] && status=$(cat "/proc/$pid/status" 2>/dev/null) && stat=$(cat "/proc/$pid/stat" 2>/dev/null); do
+    hwm=$(awk '/^VmHWM:/ { print $2 }' <<<"$status")
+    cpu=$(awk -v s="${stat##*) }" 'BEGIN { split(s, f, " "); print f[12] + f[13] }')
+    sleep 0.005
+  done
+  wait "$launcher" || true
+  end=$(date +%s.%N)
+  printf '%s %s %s %s\n' "$label" "$(echo "$end - $start" | bc)" "$(echo "scale=2; $cpu / $ticks" | bc)" "${hwm:-0}"
+}
+cd "$work/run"
+wine cmd /c exit >/dev/null 2>&1
+# Each measurement twice; the second (warm file cache) counts.
+for i in 1 2; do
+  rm -f setup.msi; measure_wine setup "$work/setup.exe" --xzdec
+  measure_native xz sh -c "xz -dc '$work/package.msi.xz' > '$work/run/xz.out'"
+done
+cmp setup.msi "$work/package.msi" && echo "identical yes" || echo "identical no"
+rm -f setup.msi xz.out
+measure_wine baseline "$(winepath -u 'C:\windows\system32\cmd.exe' 2>/dev/null)" /c exit
+rm -f small-setup.msi; measure_wine small "$work/small-setup.exe" --xzdec
+rm -f big-setup.msi; measure_wine big "$work/big-setup.exe" --xzdec
+cmp -s big-setup.msi <(xz -dc "$work/big.xz") && echo "big_identical yes" || echo "big_identical no"
+rm -f big-setup.msi
+SESSION
+
+field() { awk -v k="$1" -v n="$2" '$1 == k { v = $n } END { print v }' "$work/results.txt"; }
+ratio() { echo "scale=3; $1 / $2" | bc; }
+mib() { echo "scale=1; $1 / 1024" | bc; }
+printf '\nPayload: %s MiB package, %s bytes compressed\n\n' "$size_mib" "$(stat -c %s "$work/package.msi.xz")"
+printf '%-28s %10s %10s %12s\n' "" "wall s" "CPU s" "peak MiB"
+printf '%-28s %10s %10s %12s\n' "setup.exe --xzdec (Wine)" "$(field setup 2)" "$(field setup 3)" "$(mib "$(field setup 4)")"
+printf '%-28s %10s %10s %12s\n' "xz -dc (native)" "$(field xz 2)" "$(field xz 3)" "$(mib "$(field xz 4)")"
+printf '%-28s %10s %10s\n' "ratio setup / xz" "$(ratio "$(field setup 2)" "$(field xz 2)")" "$(ratio "$(field setup 3)" "$(field xz 3)")"
+printf '%-28s %10s %10s %12s\n' "Wine baseline (cmd.exe /c exit)" "$(field baseline 2)" "$(field baseline 3)" "$(mib "$(field baseline 4)")"
+printf 'output identical to the package: %s\n' "$(field identical 2)"
+budget=$(( $(field xz 4) + $(field baseline 4) + 16 * 1024 ))
+printf 'peak memory budget (xz + Wine baseline + 16 MiB): %s MiB; setup: %s MiB\n\n' "$(mib $budget)" "$(mib "$(field setup 4)")"
+printf '%-28s %12s\n' "streaming" "peak MiB"
+printf '%-28s %12s\n' "small package (1 MiB)" "$(mib "$(field small 4)")"
+printf '%-28s %12s   (%s bytes compressed, output identical: %s)\n' "1 GiB package" "$(mib "$(field big 4)")" \
+  "$(stat -c %s "$work/big.xz")" "$(field big_identical 2)"
+printf '\n%-28s %12s\n' "setup.exe without payload" "bytes"
+for arch in x64 x86; do
+  printf '%-28s %12s  (%s KiB)\n' "  $arch" "$(stat -c %s "$root/build/$arch/bin/setup.exe")" \
+    "$(( $(stat -c %s "$root/build/$arch/bin/setup.exe") / 1024 ))"
+done
+rm -rf "$BRACKMOOR_WINEPREFIX"
