@@ -30,6 +30,9 @@ function(brackmoor_setup_package target)
     string(APPEND rc "12 RCDATA \"${bytes}\"\n")
     list(APPEND depends ${bytes})
   endif()
+  # With a payload, sections start on page boundaries in the file too, so
+  # the loader can map the payload from the file instead of reading it into
+  # private memory (Wine reads images it cannot map).
   file(CONFIGURE OUTPUT ${dir}/payload.rc CONTENT "${rc}")
   string(REPLACE "\"" "\\\"" kind "${arg_KIND}")
   file(CONFIGURE OUTPUT ${dir}/payload_kind.cpp
@@ -40,6 +43,9 @@ function(brackmoor_setup_package target)
     INCLUDE_DIRECTORIES ${BRACKMOOR_RESOURCE_DIR}
     OBJECT_DEPENDS "${depends};${BRACKMOOR_RESOURCE_DIR}/common.rc;${BRACKMOOR_RESOURCE_DIR}/version.h;${BRACKMOOR_RESOURCE_DIR}/logo.ico;${BRACKMOOR_RESOURCE_DIR}/brackmoor.manifest")
   target_link_libraries(${target} PRIVATE setup_core)
+  if(bytes)
+    target_link_options(${target} PRIVATE -Wl,--file-alignment,0x1000)
+  endif()
   brackmoor_program_options(${target})
   if(arg_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
