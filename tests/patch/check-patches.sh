@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The BSDIFF40 applier against Debian's bsdiff and bspatch, and on malformed
+# patches. APPLY is the applier's command (apply-patch natively, or
+# apply-patch.exe through scripts/wine-run), called as APPLY OLD NEW PATCH.
+#
+#   check-patches.sh BINARY_A BINARY_B -- APPLY...
+#
+# BINARY_A and BINARY_B are two builds of related code (a binary and its
+# rebuilt variant). With BRACKMOOR_SMALL_FS set to an empty small file
+# system, a failing write is checked too.
+set -uo pipefail
+binary_a=$(realpath "$1") binary_b=$(realpath "$2")
+shift 3
+apply=("$@")
+# Paths of the command itself may be relative to where it was called.
+for i in "${!apply[@]}"; do [ -e "${apply[$i]}" ] && apply[$i]=$(realpath "${apply[$i]}"); done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0 checks=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Deterministic bytes: N bytes of the AES-CTR keystream of SEED.
+random_bytes() {  # N SEED
+  head -c "$1" /dev/zero | openssl enc -aes-128-ctr -nosalt -K "$(printf '%032x' "$2")" \
+    -iv 00000000000000000000000000000000 2>/dev/null
+}
+
+# bsdiff OLD NEW, then Debian's bspatch and the applier must both give NEW.
+differential() {  # NAME OLD NEW
+  local name=$1 old=$2 new=$3
+  checks=$((checks + 1))
+  bsdiff "$old" "$new" "$name.patch" || { fail "$name: bsdiff failed"; return; }
+  cp "$name.patch" "seed-$name.patch"
+  bspatch "$old" "$name.reference" "$name.patch" || { fail "$name: bspatch failed"; return; }
+  cmp -s "$name.reference" "$new" || { fail "$name: bspatch's output differs from the new file"; return; }
+  "${apply[@]}" "$old" "$name.out" "$name.patch" >/dev/null 2>&1
+  local rc=$?
+  [ $rc -eq 0 ] || { fail "$name: the applier returned $rc"; return; }
+  cmp -s "$name.out" "$name.reference" || fail "$name: the applier's output differs from bspatch's"
+}
+
+# --- generated pairs -------------------------------------------------------
+random_bytes 300000 1 >base.bin
+seq 1 40000 >text.txt
+cat base.bin text.txt >old.bin
+{ head -c 1000 old.bin; random_bytes 77 2; tail -c +1400 old.bin | head -c 120000
+  random_bytes 5000 3; tail -c +130000 old.bin | head -c 100000; tail -c +260001 old.bin | sed 's/7/seven/g'; } >edits.bin
+differential edits old.bin edits.bin
+{ head -c 50000 old.bin; random_bytes 20000 4; tail -c +50001 old.bin; printf 'appended'; } >inserted.bin
+differential insertions old.bin inserted.bin
+{ head -c 10000 old.bin; tail -c +90001 old.bin | head -c 100000; tail -c +250001 old.bin; } >deleted.bin
+differential deletions old.bin deleted.bin
+differential identical old.bin old.bin
+sed 's/^\(.*5.*\)$/line \1 changed/' text.txt >text2.txt
+differential text text.txt text2.txt
+differential binary "$binary_a" "$binary_b"
+
+# --- hand-made patches -----------------------------------------------------
+# A patch number: sign and magnitude, little-endian.
+number() {  # VALUE
+  local v=$1 sign=0 i b
+  if (( v < 0 )); then sign=1; v=$(( -v )); fi
+  for i in 0 1 2 3 4 5 6 7; do
+    b=$(( (v >> (8 * i)) & 255 ))
+    (( i == 7 && sign )) && b=$(( b | 128 ))
+    printf "\\x$(printf '%02x' "$b")"
+  done
+}
+# make_patch OUT NEW_SIZE DIFF_FILE EXTRA_FILE TRIPLE... (each "add insert step")
+make_patch() {
+  local out=$1 size=$2 diff=$3 extra=$4
+  shift 4
+  : >"$out.ctrl"
+  local triple
+  for triple in "$@"; do
+    set -- $triple
+    { number "$1"; number "$2"; number "$3"; } >>"$out.ctrl"
+  done
+  bzip2 -c "$out.ctrl" >"$out.ctrl.bz2"
+  bzip2 -c "$diff" >"$out.diff.bz2"
+  bzip2 -c "$extra" >"$out.extra.bz2"
+  { printf 'BSDIFF40'; number "$(stat -c %s "$out.ctrl.bz2")"; number "$(stat -c %s "$out.diff.bz2")"
+    number "$size"; cat "$out.ctrl.bz2" "$out.diff.bz2" "$out.extra.bz2"; } >"$out"
+}
+# Replaces the 8 bytes at OFFSET of FILE with the 16 hex digits HEX.
+poke() {  # FILE OFFSET HEX
+  printf "$(sed 's/../\\x&/g' <<<"$3")" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+printf 'The old file of the hand-made patches, 64 bytes long, it says.\n' >small-old.bin
+printf '\001\001\001\001\001\001\001\001\001\001' >diff10.bin
+printf 'INSERTED!!' >extra10.bin
+
+# Legal patches, compared with Debian's bspatch.
+reference_case() {  # NAME PATCH
+  checks=$((checks + 1))
+  bspatch small-old.bin "$1.reference" "$2" 2>/dev/null || { fail "$1: bspatch refused a legal patch"; return; }
+  "${apply[@]}" small-old.bin "$1.out" "$2" >/dev/null 2>&1 || { fail "$1: the applier refused it"; return; }
+  cmp -s "$1.out" "$1.reference" || fail "$1: output differs from bspatch's"
+}
+printf '\001%.0s' $(seq 1 20) >diff20.bin
+make_patch steps.patch 30 diff20.bin extra10.bin "5 5 -20" "5 5 100" "0 0 0" "5 0 30" "5 0 -95"
+reference_case old-position-outside-the-file steps.patch
+make_patch leftover.patch 10 diff10.bin extra10.bin "5 5 0" "5 5 0"
+reference_case data-after-the-new-size leftover.patch
+make_patch negative-start.patch 10 diff10.bin extra10.bin "0 0 -3" "10 0 0"
+reference_case add-run-starting-before-the-old-file negative-start.patch
+
+# bsdiff cannot read an empty file: hand-made patches for empty old and new.
+: >empty.bin
+expected_case() {  # NAME OLD PATCH EXPECTED
+  checks=$((checks + 1))
+  "${apply[@]}" "$2" "$1.out" "$3" >/dev/null 2>&1 || { fail "$1: the applier refused it"; return; }
+  cmp -s "$1.out" "$4" || fail "$1: output differs from the expected file"
+}
+make_patch from-empty.patch "$(stat -c %s text.txt)" empty.bin text.txt "0 $(stat -c %s text.txt) 0"
+expected_case empty-old empty.bin from-empty.patch text.txt
+make_patch from-empty-add.patch 10 extra10.bin empty.bin "10 0 0"
+expected_case empty-old-add-run-unchanged empty.bin from-empty-add.patch extra10.bin
+
+# Steps of the largest size, which Debian's bspatch does not survive: the
+# old position is exact however far it goes (back to 0, or past 2^32).
+printf 'Uif!pme!gj' >back-to-start.expected
+make_patch far-steps.patch 10 diff10.bin empty.bin "0 0 -2147483647" "0 0 2147483647" "10 0 0"
+expected_case steps-out-and-back small-old.bin far-steps.patch back-to-start.expected
+make_patch farther-steps.patch 10 diff10.bin empty.bin "0 0 2147483647" "0 0 2147483647" "0 0 2" "0 0 -2" "10 0 0"
+expected_case steps-past-32-bits small-old.bin farther-steps.patch diff10.bin
+
+# New size 0: an empty file, replacing what was there.
+checks=$((checks + 1))
+make_patch empty.patch 0 empty.bin empty.bin
+printf 'sentinel' >empty.out
+"${apply[@]}" small-old.bin empty.out empty.patch >/dev/null 2>&1 && [ -f empty.out ] && [ ! -s empty.out ] \
+  || fail "new size 0: no empty file"
+
+# Old and new the same path.
+checks=$((checks + 1))
+cp old.bin same.bin
+"${apply[@]}" same.bin same.bin edits.patch >/dev/null 2>&1 && cmp -s same.bin edits.bin \
+  || fail "old and new the same path"
+
+# Malformed patches: 1, and the new path keeps what it held.
+refused() {  # NAME PATCH [OLD] [NEW]
+  local name=$1 patch=$2 old=${3:-small-old.bin} new=${4:-refused.out}
+  checks=$((checks + 1))
+  [ -d "$new" ] || [ ! -d "$(dirname "$new")" ] || printf 'sentinel' >"$new"
+  "${apply[@]}" "$old" "$new" "$patch" >/dev/null 2>&1
+  local rc=$?
+  [ $rc -eq 1 ] || fail "$name: the applier returned $rc instead of 1"
+  if [ -d "$(dirname "$new")" ] && [ ! -d "$new" ] && [ "$(cat "$new" 2>/dev/null)" != sentinel ]; then
+    fail "$name: the new path was changed"
+  fi
+  [ -e "$new" ] || [ ! -d "$(dirname "$new")" ] || fail "$name: the new path is gone"
+  if ls "$new".bspatch-* >/dev/null 2>&1; then fail "$name: a partial file was left"; fi
+}
+make_patch good.patch 20 diff10.bin extra10.bin "10 10 0"
+head -c 20 good.patch >short.patch;                       refused short-header short.patch
+cp good.patch magic.patch; printf 'BSDIFF41' | dd of=magic.patch conv=notrunc status=none
+                                                          refused wrong-magic magic.patch
+cp good.patch neg1.patch; poke neg1.patch 8 "2a00000000000080";  refused negative-control-length neg1.patch
+cp good.patch neg2.patch; poke neg2.patch 16 "2a00000000000080"; refused negative-difference-length neg2.patch
+cp good.patch neg3.patch; poke neg3.patch 24 "1400000000000080"; refused negative-new-size neg3.patch
+cp good.patch bit31.patch; poke bit31.patch 24 "1400008000000000"; refused new-size-with-bit-31 bit31.patch
+# 2^32 + 20: cut to 32 bits it would read as 20 and build a plausible file.
+cp good.patch big.patch; poke big.patch 24 "1400000001000000";  refused new-size-above-32-bits big.patch
+cp good.patch big2.patch; poke big2.patch 8 "2a00000000001000"; refused control-length-with-bit-52 big2.patch
+make_patch add-past.patch 10 diff10.bin extra10.bin "11 0 0";     refused add-past-the-new-size add-past.patch
+make_patch insert-past.patch 10 diff10.bin extra10.bin "5 6 0";   refused insert-past-the-new-size insert-past.patch
+make_patch add-negative.patch 10 diff10.bin extra10.bin "-1 0 0"; refused negative-add-length add-negative.patch
+make_patch insert-negative.patch 10 diff10.bin extra10.bin "0 -1 0"; refused negative-insert-length insert-negative.patch
+make_patch short-control.patch 20 diff10.bin extra10.bin "10 0 0"; refused control-block-ends-early short-control.patch
+make_patch short-diff.patch 20 diff10.bin extra10.bin "20 0 0";   refused difference-block-ends-early short-diff.patch
+make_patch step-big.patch 20 diff10.bin extra10.bin "5 0 2147483648" "5 10 0"; refused step-above-31-bits step-big.patch
+cp edits.patch truncated.patch; truncate -s $(( $(stat -c %s edits.patch) - 40 )) truncated.patch
+                                                          refused truncated-bzip2-block truncated.patch old.bin
+cp edits.patch garbled.patch
+poke garbled.patch $(( $(stat -c %s edits.patch) / 2 )) "0123456789abcdef"
+                                                          refused garbled-bzip2-block garbled.patch old.bin
+refused missing-old-file good.patch no-such-old-file
+mkdir -p a-directory;                                     refused patch-is-a-directory a-directory
+refused new-path-in-a-missing-directory good.patch small-old.bin no-such-directory/new.bin
+mkdir -p new-is-a-directory;                              refused new-path-is-a-directory good.patch small-old.bin new-is-a-directory
+
+# A write that fails (a full file system) leaves the old file, also when
+# the old and the new path are the same.
+if [ -n "${BRACKMOOR_SMALL_FS:-}" ] && [ -d "$BRACKMOOR_SMALL_FS" ]; then
+  checks=$((checks + 1))
+  target="$BRACKMOOR_SMALL_FS/patch-target.bin"
+  printf 'small old file' >"$target"
+  random_bytes 60000 9 >grown.bin
+  printf 'small old file' >small-target.bin
+  bsdiff small-target.bin grown.bin grown.patch
+  "${apply[@]}" "$target" "$target" grown.patch >/dev/null 2>&1
+  rc=$?
+  [ $rc -eq 1 ] || fail "full disk: the applier returned $rc"
+  [ "$(cat "$target")" = "small old file" ] || fail "full disk: the old file was destroyed"
+  ls "$BRACKMOOR_SMALL_FS" | grep -q bspatch && fail "full disk: a partial file was left"
+  rm -f "$target" "$BRACKMOOR_SMALL_FS"/patch-target.bin.bspatch-*
+fi
+
+# Real patches of this run seed the fuzzer's corpus when asked.
+if [ -n "${PATCH_SEEDS_OUT:-}" ]; then mkdir -p "$PATCH_SEEDS_OUT" && cp seed-*.patch "$PATCH_SEEDS_OUT/"; fi
+
+echo "$checks checks, $failures failures"
+[ $failures -eq 0 ]
