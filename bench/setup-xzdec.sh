@@ -55,46 +55,10 @@ rm -f "$work/big.msi"
 "$root/scripts/make-setup" --payload "$work/big.xz" --out "$work/big-setup.exe" >/dev/null
 
 mkdir -p "$work/run"
-"$root/scripts/wine-session" --fresh -- bash -s "$work" "$root/build/x64/bin/msgbox-driver.exe" >"$work/results.txt" <<'SESSION'
+"$root/scripts/wine-session" --fresh -- bash -s "$work" "$root/build/x64/bin/msgbox-driver.exe" \
+  "$root/bench/measure.sh" >"$work/results.txt" <<'SESSION'
 work=$1
-ticks=$(getconf CLK_TCK)
-# GNU time for native commands: elapsed s, user+system s, peak resident KiB.
-measure_native() {  # LABEL COMMAND...
-  local label=$1; shift
-  /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null 2>&1
-  read -r elapsed user system peak <"$work/time.txt"
-  printf '%s %s %s %s\n' "$label" "$elapsed" "$(echo "$user + $system" | bc)" "$peak"
-}
-# A program under Wine runs in a Unix process of its own that Wine detaches
-# from the shell, so GNU time cannot see it: its CPU time and peak memory
-# are read from /proc every 5 ms while it runs (VmHWM is the high-water
-# mark, so the peak is exact; CPU time may miss the last 5 ms). The wall
-# time is that of the whole `wine` command, Wine's own start included.
-measure_wine() {  # LABEL PROGRAM ARGUMENTS...
-  local label=$1 program=$2; shift 2
-  local name; name=$(basename "$program")
-  local start end pid="" hwm=0 anon=0 now cpu=0 status stat
-  start=$(date +%s.%N)
-  wine "$program" "$@" >/dev/null 2>&1 &
-  local launcher=$!
-  for _ in $(seq 1 1000); do
-    pid=$(pgrep -n -f "\\\\$name" || true)
-    [ -n "$pid" ] && break
-    sleep 0.005
-  done
-  # Until it ends; an ended process may stay a zombie, without its memory lines.
-  while [ -n "$pid" ] && status=$(cat "/proc/$pid/status" 2>/dev/null) && stat=$(cat "/proc/$pid/stat" 2>/dev/null); do
-    grep -q '^VmHWM:' <<<"$status" || break
-    hwm=$(awk '/^VmHWM:/ { print $2 }' <<<"$status")
-    now=$(awk '/^RssAnon:/ { print $2 }' <<<"$status")
-    (( now > anon )) && anon=$now
-    cpu=$(awk -v s="${stat##*) }" 'BEGIN { split(s, f, " "); print f[12] + f[13] }')
-    sleep 0.005
-  done
-  wait "$launcher" || true
-  end=$(date +%s.%N)
-  printf '%s %.2f %.2f %s %s\n' "$label" "$(echo "$end - $start" | bc)" "$(echo "scale=2; $cpu / $ticks" | bc)" "${hwm:-0}" "$anon"
-}
+source "$3"
 cd "$work/run"
 wine cmd /c exit >/dev/null 2>&1
 # Each measurement twice; the second (warm file cache) counts.

@@ -7,8 +7,6 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include <string>
-
 // The descriptor functions of the C runtime, under one set of names.
 #ifdef _WIN32
 #include <io.h>
@@ -163,11 +161,16 @@ bool read_old_file(const char* path, Buffer* buffer, int32_t* size_out)
 // moved into place only when complete, so a failure leaves `path` as it was.
 bool write_new_file(const char* path, const unsigned char* bytes, int32_t size)
 {
-    std::string temporary;
+    size_t room = strlen(path) + 16;
+    Buffer temporary_name;
+    temporary_name.bytes = static_cast<unsigned char*>(malloc(room));
+    if (temporary_name.bytes == nullptr)
+        return false;
+    char* temporary = reinterpret_cast<char*>(temporary_name.bytes);
     Descriptor out;
     for (int attempt = 0; attempt < 100 && out.fd == -1; ++attempt) {
-        temporary = std::string(path) + ".bspatch-" + std::to_string(attempt);
-        out.fd = fd_open(temporary.c_str(), FD_NEW_WRONLY, 0666);
+        snprintf(temporary, room, "%s.bspatch-%d", path, attempt);
+        out.fd = fd_open(temporary, FD_NEW_WRONLY, 0666);
     }
     if (out.fd == -1)
         return false;
@@ -179,12 +182,12 @@ bool write_new_file(const char* path, const unsigned char* bytes, int32_t size)
     }
     bool closed = out.close();
 #ifdef _WIN32
-    bool moved = written && closed && MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
+    bool moved = written && closed && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) != 0;
 #else
-    bool moved = written && closed && rename(temporary.c_str(), path) == 0;
+    bool moved = written && closed && rename(temporary, path) == 0;
 #endif
     if (!moved)
-        file_remove(temporary.c_str());
+        file_remove(temporary);
     return moved;
 }
 

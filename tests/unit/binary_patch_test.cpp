@@ -1,0 +1,52 @@
+// Patch numbers: sign and magnitude, refused beyond 31 bits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "binary_patch.h"
+
+namespace {
+
+struct NumberCase {
+    unsigned char bytes[8];
+    int result;     // 0 decoded, 1 refused
+    int32_t value;  // when decoded
+};
+
+class PatchNumber : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(PatchNumber, DecodesInRangeAndRefusesTheRest)
+{
+    const NumberCase& c = GetParam();
+    int32_t value = 12345;
+    EXPECT_EQ(decode_patch_number(c.bytes, &value), c.result);
+    if (c.result == 0)
+        EXPECT_EQ(value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatchNumber,
+    testing::Values(NumberCase{{0, 0, 0, 0, 0, 0, 0, 0}, 0, 0},
+                    NumberCase{{0, 0, 0, 0, 0, 0, 0, 0x80}, 0, 0},  // negative zero
+                    NumberCase{{0x2A, 0, 0, 0, 0, 0, 0, 0}, 0, 42},
+                    NumberCase{{0x2A, 0, 0, 0, 0, 0, 0, 0x80}, 0, -42},
+                    NumberCase{{0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0}, 0, 0x01020304},
+                    NumberCase{{0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}, 0, INT32_MAX},
+                    NumberCase{{0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0x80}, 0, -INT32_MAX},
+                    NumberCase{{0, 0, 0, 0x80, 0, 0, 0, 0}, 1, 0},        // bit 31: 2^31
+                    NumberCase{{0, 0, 0, 0x80, 0, 0, 0, 0x80}, 1, 0},     // -2^31 is out of range too
+                    NumberCase{{5, 0, 0, 0, 1, 0, 0, 0}, 1, 0},           // 2^32 + 5, not 5
+                    NumberCase{{5, 0, 0, 0, 0, 0, 0x01, 0}, 1, 0},        // bit 48
+                    NumberCase{{5, 0, 0, 0, 0, 0, 0, 0x40}, 1, 0},        // bit 62
+                    NumberCase{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1, 0}));
+
+TEST(ApplyBinaryPatch, NeedsExactlyThreePaths)
+{
+    char name[] = "apply-patch", a[] = "a", b[] = "b", c[] = "c";
+    char* three[] = {name, a, b, c, nullptr};
+    EXPECT_EQ(apply_binary_patch(3, three), 1);
+    EXPECT_EQ(apply_binary_patch(5, three), 1);
+    EXPECT_EQ(apply_binary_patch(4, three), 1) << "files that do not exist";
+}
+
+}  // namespace
