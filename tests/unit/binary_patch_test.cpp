@@ -20,8 +20,9 @@ TEST_P(PatchNumber, DecodesInRangeAndRefusesTheRest)
     const NumberCase& c = GetParam();
     int32_t value = 12345;
     EXPECT_EQ(decode_patch_number(c.bytes, &value), c.result);
-    if (c.result == 0)
+    if (c.result == 0) {
         EXPECT_EQ(value, c.value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
