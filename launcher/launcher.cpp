@@ -1,7 +1,57 @@
-// Entry of BrackmoorVC.exe, the application launcher.
+// BrackmoorVC.exe, the application launcher: the entry of both roles.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+#include <stdlib.h>
+#include <string.h>
+
+#include "launcher.h"
+#include "roles.h"
+
+namespace {
+
+// The runtime host works from the launcher's own directory, where the
+// application and a bundled Java runtime lie. Failures are silent.
+void enter_module_directory()
 {
+    char directory[MAX_PATH + 1];
+    char* file_part = nullptr;
+    DWORD length = GetFullPathNameA(module_path, MAX_PATH, directory, &file_part);
+    if (length == 0 || length > MAX_PATH - 1)
+        return;
+    if (file_part != nullptr && *file_part != '\0') {
+        *file_part = '\0';
+        SetCurrentDirectoryA(directory);
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
+{
+    AttachConsole(ATTACH_PARENT_PROCESS);
+
+    char path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH + 1);
+    if (length == 0)
+        return 0;
+    if (length > MAX_PATH)  // the buffer was filled: go on with the first 260 characters
+        length = MAX_PATH;
+    module_path = static_cast<char*>(malloc(length + 1));
+    if (module_path == nullptr)
+        return 0;
+    memcpy(module_path, path, length);
+    module_path[length] = '\0';
+
+    bool is_same = false;
+    parent_is_same_image(module_path, &is_same);
+    if (is_same) {
+        take_channel_option(command_tail);
+        enter_module_directory();
+        find_java_runtime(module_path);
+    } else {
+        run_supervisor(module_path, command_tail);
+    }
+    free(module_path);
+    module_path = nullptr;
     return 0;
 }

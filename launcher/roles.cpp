@@ -1,0 +1,119 @@
+#include "roles.h"
+
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include "owners.h"
+
+char* module_path = nullptr;
+HANDLE channel = INVALID_HANDLE_VALUE;
+const char* application_arguments = nullptr;
+const char kDisplayName[] = "Brackmoor VC";
+
+namespace {
+
+bool is_white_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+char lower_ascii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+DWORD parent_is_same_image(const char* own_path, bool* is_same)
+{
+    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
+        return GetLastError();
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    DWORD own_id = GetCurrentProcessId();
+    BOOL more = Process32First(snapshot.get(), &entry);
+    while (more && entry.th32ProcessID != own_id)
+        more = Process32Next(snapshot.get(), &entry);
+    if (!more)
+        return GetLastError();
+    snapshot.reset();
+
+    UniqueHandle parent(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ParentProcessID));
+    if (!parent)
+        return GetLastError();
+    char parent_path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameExA(parent.get(), nullptr, parent_path, MAX_PATH + 1);
+    if (length == 0)
+        return GetLastError();
+    if (length > MAX_PATH)
+        length = MAX_PATH;
+    // The whole paths, letters A to Z in any case: a parent whose path is
+    // only the beginning of the own one is another program.
+    bool same = strlen(own_path) == length;
+    for (DWORD i = 0; same && i < length; ++i)
+        same = lower_ascii(parent_path[i]) == lower_ascii(own_path[i]);
+    *is_same = same;
+    return 0;
+}
+
+void take_channel_option(const char* command_tail)
+{
+    if (command_tail == nullptr)
+        return;
+    const char* text = command_tail;
+    while (is_white_space(*text))
+        ++text;
+    static const char kOption[] = "--channel=";
+    const size_t option_length = sizeof kOption - 1;
+    if (!(strlen(text) > option_length && _strnicmp(text, kOption, option_length) == 0)) {
+        application_arguments = text;
+        return;
+    }
+    const char* value = text + option_length;
+    if (is_white_space(*value)) {
+        application_arguments = value;
+        return;
+    }
+
+    // A signed decimal number (wrapping like a 32-bit value), sign-extended to a handle.
+    const char* p = value;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    uint32_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        magnitude = magnitude * 10 + static_cast<uint32_t>(*p - '0');
+    int32_t number = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+    HANDLE inherited = reinterpret_cast<HANDLE>(static_cast<intptr_t>(number));
+    DWORD flags = 0;
+    if (number != 0 && GetHandleInformation(inherited, &flags)) {
+        HANDLE copy = nullptr;
+        if (DuplicateHandle(GetCurrentProcess(), inherited, GetCurrentProcess(), &copy, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS))
+            channel = copy;
+        // Closed either way: no process the host starts may hold the write end.
+        CloseHandle(inherited);
+    }
+    while (*p != '\0' && !is_white_space(*p))
+        ++p;
+    while (is_white_space(*p))
+        ++p;
+    application_arguments = p;
+}
+
+int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* title, UINT style)
+{
+    char text[1024];
+    if (LoadStringA(GetModuleHandleA(nullptr), string_id, text, 1024) <= 0)
+        return 0;
+    UniqueLocal<char*> message;
+    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                       text, 0, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(message.put()), 0,
+                       reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts))) == 0)
+        return 0;
+    return MessageBoxA(nullptr, message.get(), title, style);
+}

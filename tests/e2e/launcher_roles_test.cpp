@@ -1,0 +1,139 @@
+// The launcher's role steps, through launcher-probe: which role an instance
+// takes, and how the runtime host takes over the channel option.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "programs.h"
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> probe(const std::wstring& tail, const wchar_t* child_tail,
+                                                       bool inherit = false)
+{
+    TemporaryDirectory temp;
+    std::wstring output = temp.path() + L"\\probe.txt", child_output = temp.path() + L"\\child.txt";
+    ProgramRun run;
+    run.application = test_directory() + L"\\launcher-probe.exe";
+    run.command_line = quote_argument(run.application) + (tail.empty() ? L"" : L" " + tail);
+    run.set_environment = {{L"SETUP_PROBE_OUTPUT", output}, {L"PROBE_CHILD_OUTPUT", child_output}};
+    if (child_tail != nullptr)
+        run.set_environment.push_back({L"PROBE_START_CHILD", child_tail});
+    if (inherit)
+        run.set_environment.push_back({L"PROBE_INHERIT", L"1"});
+    run.unset_environment = {L"PROBE_START_CHILD"};
+    CompletedRun done = run_program(run, {}, 30000);
+    if (!done.ended)
+        return {};
+    return read_key_values(child_tail != nullptr ? child_output : output);
+}
+
+TEST(Role, AnInstanceStartedByAnotherProgramIsTheSupervisor)
+{
+    auto rows = probe(L"", nullptr);
+    EXPECT_EQ(value_of(rows, "is_same"), "0");
+}
+
+TEST(Role, AnInstanceWhoseParentRunsTheSameFileInAnyCaseIsTheRuntimeHost)
+{
+    auto rows = probe(L"", L"");
+    EXPECT_EQ(value_of(rows, "is_same"), "1");
+}
+
+struct ChannelCase {
+    const char* name;
+    const wchar_t* tail;  // "%d" stands for an inheritable handle's value
+    const char* channel;
+    const char* arguments;
+    const char* inherited;
+};
+
+void PrintTo(const ChannelCase& c, std::ostream* out) { *out << c.name; }
+
+class ChannelOption : public testing::TestWithParam<ChannelCase> {};
+
+TEST_P(ChannelOption, IsTakenOverAndCutFromTheArguments)
+{
+    const ChannelCase& c = GetParam();
+    auto rows = probe(L"", c.tail, true);
+    EXPECT_EQ(value_of(rows, "is_same"), "1");
+    EXPECT_EQ(value_of(rows, "channel"), c.channel);
+    EXPECT_EQ(value_of(rows, "arguments"), c.arguments);
+    EXPECT_EQ(value_of(rows, "inherited"), c.inherited);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, ChannelOption,
+    testing::Values(
+        ChannelCase{"Handle", L"--channel=%d app args", "open", "app args", "closed"},
+        ChannelCase{"Capitals", L"--CHANNEL=%d x", "open", "x", "closed"},
+        ChannelCase{"WhiteSpaceAround", L"   --channel=%d \t a  b", "open", "a  b", "closed"},
+        ChannelCase{"NothingAfter", L"--channel=%d", "open", "", "closed"},
+        ChannelCase{"GluedCharacters", L"--channel=%dxyz rest", "open", "rest", "closed"},
+        ChannelCase{"ExactlyTheOption", L"--channel=", "none", "--channel=", "closed"},
+        ChannelCase{"Zero", L"--channel=0  rest", "none", "rest", "closed"},
+        ChannelCase{"BlankAfterEquals", L"--channel= rest", "none", " rest", "closed"},
+        ChannelCase{"HandleNotOpen", L"--channel=123456 rest", "none", "rest", "closed"},
+        ChannelCase{"NoOption", L"plain \"args\" here", "none", "plain \"args\" here", "closed"},
+        ChannelCase{"EmptyTail", L"", "none", "", "closed"}),
+    [](const testing::TestParamInfo<ChannelCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct MessageCase {
+    const wchar_t* request;  // string id and style
+    const char* text;
+    const char* icon;
+    std::vector<std::string> buttons;
+    const char* press;
+    const char* result;
+};
+
+class LauncherMessage : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(LauncherMessage, ComesFromTheStringTableWithTheDisplayName)
+{
+    const MessageCase& c = GetParam();
+    TemporaryDirectory temp;
+    std::wstring output = temp.path() + L"\\probe.txt";
+    ProgramRun run;
+    run.application = test_directory() + L"\\launcher-probe.exe";
+    run.command_line = quote_argument(run.application);
+    run.set_environment = {{L"SETUP_PROBE_OUTPUT", output}, {L"PROBE_MESSAGE", c.request}};
+    run.unset_environment = {L"PROBE_START_CHILD"};
+    CompletedRun done = run_program(run, {c.press}, 30000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    const MessageBoxSeen& box = done.boxes[0];
+    EXPECT_EQ(box.caption, utf8_of(run.application)) << "the caption is the module path";
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.icon, c.icon);
+    EXPECT_EQ(box.buttons, c.buttons);
+    EXPECT_EQ(value_of(read_key_values(output), "message"), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, LauncherMessage,
+    testing::Values(MessageCase{L"2 34", "Ouch, it seems Brackmoor VC has crashed!\r\n\r\nRelaunch it?", "warning",
+                                {"Yes", "No"}, "No", "7"},
+                    MessageCase{L"3 10",
+                                "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available "
+                                "in order to run Brackmoor VC.",
+                                "error", {"OK"}, "OK", "1"}),
+    [](const testing::TestParamInfo<MessageCase>& info) { return info.index == 0 ? "Crash" : "MissingRuntime"; });
+
+TEST(LauncherMessage, AMissingEntryShowsNothingAndGivesZero)
+{
+    TemporaryDirectory temp;
+    std::wstring output = temp.path() + L"\\probe.txt";
+    ProgramRun run;
+    run.application = test_directory() + L"\\launcher-probe.exe";
+    run.command_line = quote_argument(run.application);
+    run.set_environment = {{L"SETUP_PROBE_OUTPUT", output}, {L"PROBE_MESSAGE", L"9 10"}};
+    CompletedRun done = run_program(run, {}, 30000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(value_of(read_key_values(output), "message"), "0");
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// launcher-probe: runs the launcher's role steps on its own command line and
+// reports, to the file named by SETUP_PROBE_OUTPUT or standard output:
+//   is_same=0|1|error:<code>   channel=none|open   arguments=null|<text>
+//   inherited=open|closed      (the handle the option named, afterwards)
+// With PROBE_START_CHILD=<command tail> it first starts itself with that
+// tail (and PROBE_CHILD_OUTPUT as the child's report file), so the child
+// has a parent of the same image; with PROBE_INHERIT=1 it hands the child
+// an inheritable event whose value replaces "%d" in the tail.
+// With PROBE_MESSAGE=<id> <style> it shows the launcher's message <id> as
+// the launcher does and reports message=<button>.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "report_rows.h"
+#include "roles.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
+{
+    char path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH + 1);
+    path[length <= MAX_PATH ? length : MAX_PATH] = '\0';
+
+    char child_tail[2048] = "";
+    SetLastError(0);
+    DWORD tail_length = GetEnvironmentVariableA("PROBE_START_CHILD", child_tail, sizeof child_tail);
+    if (tail_length > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND) {  // set, maybe empty
+        SetEnvironmentVariableA("PROBE_START_CHILD", nullptr);
+        char own_output[MAX_PATH + 1] = "", output[MAX_PATH + 1];
+        GetEnvironmentVariableA("SETUP_PROBE_OUTPUT", own_output, sizeof own_output);
+        if (GetEnvironmentVariableA("PROBE_CHILD_OUTPUT", output, sizeof output) > 0)
+            SetEnvironmentVariableA("SETUP_PROBE_OUTPUT", output);
+        HANDLE event = nullptr;
+        char inherit[8] = "";
+        GetEnvironmentVariableA("PROBE_INHERIT", inherit, sizeof inherit);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+        if (inherit[0] == '1')
+            event = CreateEventA(&attributes, TRUE, FALSE, nullptr);
+        char line[4096];
+        snprintf(line, sizeof line, "\"%s\" ", path);
+        std::string tail = child_tail;
+        size_t mark = tail.find("%d");
+        if (mark != std::string::npos)
+            tail.replace(mark, 2, std::to_string(static_cast<long>(reinterpret_cast<intptr_t>(event))));
+        strncat(line, tail.c_str(), sizeof line - strlen(line) - 1);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION child{};
+        // The child's path in other letter case: the same image all the same.
+        for (char* c = line + 1; *c != '\0' && *c != '"'; ++c)
+            if (*c >= 'a' && *c <= 'z' && (c - line) % 3 == 0)
+                *c = static_cast<char>(*c - 'a' + 'A');
+        if (!CreateProcessA(nullptr, line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child))
+            return 2;
+        SetEnvironmentVariableA("SETUP_PROBE_OUTPUT", own_output[0] ? own_output : nullptr);
+        WaitForSingleObject(child.hProcess, INFINITE);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+        if (event != nullptr)
+            CloseHandle(event);
+    }
+
+    char message[64];
+    if (GetEnvironmentVariableA("PROBE_MESSAGE", message, sizeof message) > 0) {
+        unsigned id = 0, style = 0;
+        sscanf(message, "%u %x", &id, &style);
+        DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
+        int button = show_resource_message(id, inserts, path, style);
+        return write_report("message=" + std::to_string(button) + "\n");
+    }
+
+    bool is_same = false;
+    DWORD error = parent_is_same_image(path, &is_same);
+    // The value the option names, looked at before the option is taken.
+    HANDLE named = nullptr;
+    const char* option = command_tail ? strstr(command_tail, "channel=") : nullptr;
+    if (option != nullptr)
+        named = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atol(option + 8)));
+    take_channel_option(command_tail);
+    DWORD flags = 0;
+    std::string report = "is_same=" + (error != 0 ? "error:" + std::to_string(error) : std::to_string(is_same)) + "\n";
+    report += std::string("channel=") + (channel != INVALID_HANDLE_VALUE ? "open" : "none") + "\n";
+    report += "arguments=" + (application_arguments ? escape_row_value(application_arguments) : std::string("null")) +
+              "\n";
+    report += std::string("inherited=") +
+              (named != nullptr && GetHandleInformation(named, &flags) ? "open" : "closed") + "\n";
+    if (channel != INVALID_HANDLE_VALUE)
+        CloseHandle(channel);
+    return write_report(report);
+}
