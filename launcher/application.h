@@ -1,0 +1,19 @@
+// What the launcher knows of the Java application it starts: its files
+// relative to the launcher's directory, its main class, the properties it
+// is given and its lock file. The application itself lies outside.
+#pragma once
+
+// The main class, dotted; the in-process start looks it up with slashes.
+constexpr char kMainClass[] = "quillmere.launcher.Quillmere";
+
+// Class path entries, joined by ';'.
+constexpr const char* kClassPath[] = {"lib\\felix.jar", "qm-bundles\\qm-launcher.jar", "qm-bundles\\util.jar", "lib"};
+
+// Where native libraries lie, resolved against the working directory.
+constexpr char kNativeDirectory[] = "native";
+
+// The application's home directory name, also the lock file's folder.
+constexpr char kHomeDirectoryName[] = "Brackmoor VC";
+
+// The lock file, under the folder named by LOCALAPPDATA.
+constexpr char kLockFileSuffix[] = "\\Brackmoor VC\\.lock";

@@ -1,0 +1,81 @@
+// The external start: the application runs in a java.exe/javaw.exe process.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "application.h"
+#include "java_start.h"
+#include "jvm_options.h"
+#include "owners.h"
+#include "roles.h"
+
+namespace {
+
+// The 8-byte record the supervisor reads: the application's process and
+// its suspended main thread.
+struct ChannelRecord {
+    uint32_t app_process_id;
+    uint32_t app_thread_id;
+};
+static_assert(sizeof(ChannelRecord) == 8, "the channel record is 8 bytes");
+
+}  // namespace
+
+DWORD start_java_process(const char* program, bool search_path, int* still_searching)
+{
+    const char* first_word = program;
+    if (!search_path) {
+        DWORD attributes = GetFileAttributesA(program);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return ERROR_CALL_NOT_IMPLEMENTED;
+        first_word = "java.exe";
+    }
+    bool with_arguments = application_arguments != nullptr && *application_arguments != '\0';
+    size_t first_length = strlen(first_word);
+    size_t trail_room = strlen(kMainClass) + (with_arguments ? 1 + strlen(application_arguments) : 0);
+
+    char* line = nullptr;
+    if (DWORD error = build_jvm_options(first_length + 1, ' ', trail_room, &line, nullptr)) {
+        free(line);
+        return error;
+    }
+    UniqueMalloc<char> line_owner(line);
+    memcpy(line, first_word, first_length);
+    line[first_length] = ' ';
+    char* end = line + first_length + 1 + strlen(line + first_length + 1);
+    memcpy(end, kMainClass, sizeof kMainClass - 1);
+    end += sizeof kMainClass - 1;
+    if (with_arguments) {
+        *end++ = ' ';
+        size_t length = strlen(application_arguments);
+        memcpy(end, application_arguments, length);
+        end += length;
+    }
+    *end = '\0';
+
+    // Suspended while someone follows it: the supervisor resumes it once it
+    // holds the process.
+    bool report = channel != INVALID_HANDLE_VALUE;
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child;
+    if (!CreateProcessA(search_path ? nullptr : program, line, nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | (report ? CREATE_SUSPENDED : 0), nullptr, nullptr, &startup, &child))
+        return GetLastError();
+    UniqueHandle process(child.hProcess), thread(child.hThread);
+    *still_searching = 0;
+    if (report) {
+        ChannelRecord record = {child.dwProcessId, child.dwThreadId};
+        DWORD written = 0;
+        bool sent = WriteFile(channel, &record, sizeof record, &written, nullptr) && written == sizeof record;
+        FlushFileBuffers(channel);
+        // Nobody would resume a child whose record did not arrive: let it
+        // run unwatched rather than stay suspended for ever.
+        if (!sent)
+            ResumeThread(thread.get());
+        CloseHandle(channel);
+        channel = INVALID_HANDLE_VALUE;
+    }
+    return 0;
+}

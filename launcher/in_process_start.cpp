@@ -1,0 +1,177 @@
+// The in-process start: the Java VM runs inside the runtime host.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "application.h"
+#include "java_start.h"
+#include "jni.h"
+#include "jvm_options.h"
+#include "owners.h"
+#include "roles.h"
+#include "string_convert.h"
+
+namespace {
+
+bool is_directory(const char* path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The Java home's bin directory goes on PATH before jvm.dll loads, for the
+// DLLs next to it. Failures are ignored: the start goes on without it.
+void add_bin_to_path(const char* home_directory)
+{
+    if (home_directory == nullptr || !is_directory(home_directory))
+        return;
+    size_t length = strlen(home_directory);
+    while (length > 0 && (home_directory[length - 1] == '\\' || home_directory[length - 1] == '/'))
+        --length;
+    UniqueMalloc<char> bin(static_cast<char*>(malloc(length + 5)));
+    if (!bin)
+        return;
+    memcpy(bin.get(), home_directory, length);
+    memcpy(bin.get() + length, "\\bin", 5);
+    if (is_directory(bin.get()))
+        append_path_directory(bin.get());
+}
+
+// Calls main(String[]) of the application with application_arguments, once
+// the VM exists. Returns the code of the first failing step, or 0.
+DWORD run_main(JNIEnv* env, int* still_searching)
+{
+    UniqueMalloc<char> internal(static_cast<char*>(malloc(sizeof kMainClass)));
+    if (!internal)
+        return ERROR_CLASS_DOES_NOT_EXIST;
+    memcpy(internal.get(), kMainClass, sizeof kMainClass);
+    for (char* c = internal.get(); *c != '\0'; ++c)
+        if (*c == '.')
+            *c = '/';
+    jclass main_class = jni_function<FindClassFunction>(env, kFindClass)(env, internal.get());
+    internal.reset();
+    if (main_class == nullptr)
+        return ERROR_CLASS_DOES_NOT_EXIST;
+    jmethodID main = jni_function<GetStaticMethodIDFunction>(env, kGetStaticMethodID)(env, main_class, "main",
+                                                                                       "([Ljava/lang/String;)V");
+    if (main == nullptr)
+        return ERROR_INVALID_FUNCTION;
+    jclass string_class = jni_function<FindClassFunction>(env, kFindClass)(env, "java/lang/String");
+    if (string_class == nullptr)
+        return ERROR_CLASS_DOES_NOT_EXIST;
+
+    // The arguments, split as CommandLineToArgvW splits them, with no
+    // program name in front.
+    int count = 0;
+    UniqueLocal<wchar_t**> split;
+    if (application_arguments != nullptr && *application_arguments != '\0') {
+        UniqueMalloc<wchar_t> wide(ansi_to_wide(application_arguments));
+        if (!wide)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        split.reset(CommandLineToArgvW(wide.get(), &count));
+        if (!split) {
+            count = 0;
+            if (DWORD error = GetLastError())
+                return error;
+        }
+    }
+    jobjectArray arguments =
+        jni_function<NewObjectArrayFunction>(env, kNewObjectArray)(env, count, string_class, nullptr);
+    if (arguments == nullptr)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    for (int i = 0; i < count; ++i) {
+        const wchar_t* argument = split.get()[i];
+        jstring text = jni_function<NewStringFunction>(env, kNewString)(
+            env, reinterpret_cast<const jchar*>(argument), static_cast<jsize>(wcslen(argument)));
+        if (text == nullptr)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        jni_function<SetObjectArrayElementFunction>(env, kSetObjectArrayElement)(env, arguments, i, text);
+        if (jni_function<ExceptionCheckFunction>(env, kExceptionCheck)(env))
+            return ERROR_FUNCTION_FAILED;
+    }
+    split.reset();
+
+    // From here on the host is the application's process: the supervisor
+    // learns it from the channel closing without a record.
+    *still_searching = 0;
+    if (channel != INVALID_HANDLE_VALUE) {
+        CloseHandle(channel);
+        channel = INVALID_HANDLE_VALUE;
+    }
+    jni_function<CallStaticVoidMethodFunction>(env, kCallStaticVoidMethod)(env, main_class, main, arguments);
+    return 0;
+}
+
+}  // namespace
+
+DWORD append_path_directory(const char* directory)
+{
+    constexpr DWORD kPathSize = 4096;
+    char path[kPathSize];
+    DWORD length = GetEnvironmentVariableA("PATH", path, kPathSize);
+    if (length == 0)
+        return GetLastError();
+    if (length > kPathSize - 1)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    size_t directory_length = strlen(directory);
+    if (length + directory_length + 2 > kPathSize)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    path[length] = ';';
+    memcpy(path + length + 1, directory, directory_length + 1);
+    if (!SetEnvironmentVariableA("PATH", path))
+        return GetLastError();
+    return 0;
+}
+
+DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, int* still_searching)
+{
+    // A directory gives 0 with the flag still set: nothing started, go on.
+    SetLastError(0);
+    DWORD attributes = GetFileAttributesA(jvm_library);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return GetLastError();
+    add_bin_to_path(home_directory);
+
+    UniqueModule library(LoadLibraryA(jvm_library));
+    if (!library)
+        return GetLastError();
+    auto create = reinterpret_cast<CreateJavaVMFunction>(
+        reinterpret_cast<void*>(GetProcAddress(library.get(), "JNI_CreateJavaVM")));
+    if (create == nullptr)
+        return GetLastError();
+
+    char* options_text = nullptr;
+    int option_count = 0;
+    if (DWORD error = build_jvm_options(0, '\0', 0, &options_text, &option_count)) {
+        free(options_text);
+        return error;
+    }
+    UniqueMalloc<char> options_owner(options_text);
+    UniqueMalloc<JavaVMOption> options(
+        static_cast<JavaVMOption*>(calloc(static_cast<size_t>(option_count), sizeof(JavaVMOption))));
+    if (!options)
+        return ERROR_OUTOFMEMORY;
+    char* option = options_text;
+    for (int i = 0; i < option_count; ++i) {
+        options.get()[i].optionString = option;
+        option += strlen(option) + 1;
+    }
+    JavaVMInitArgs arguments = {JNI_VERSION_1_2, option_count, options.get(), JNI_FALSE};
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    jint created = create(&vm, reinterpret_cast<void**>(&env), &arguments);
+    options.reset();
+    options_owner.reset();
+    if (created != 0)
+        return ERROR_FUNCTION_FAILED;
+
+    DWORD result = run_main(env, still_searching);
+    // Teardown, on every path once the VM exists: a pending exception
+    // (thrown from main, say) is cleared without a word.
+    if (jni_function<ExceptionCheckFunction>(env, kExceptionCheck)(env))
+        jni_function<ExceptionClearFunction>(env, kExceptionClear)(env);
+    jni_function<DestroyJavaVMFunction>(vm, kDestroyJavaVM)(vm);
+    return result;
+}

@@ -1,0 +1,84 @@
+#include "jvm_options.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "application.h"
+
+namespace {
+
+struct Property {
+    const char* name;
+    const char* value;
+};
+
+char* append(char* at, const char* text)
+{
+    size_t length = strlen(text);
+    memcpy(at, text, length);
+    return at + length;
+}
+
+}  // namespace
+
+DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, char** out_buffer, int* option_count)
+{
+    // The native directory as a full path when it fits, else relative.
+    char full[MAX_PATH + 1];
+    DWORD full_length = GetFullPathNameA(kNativeDirectory, MAX_PATH + 1, full, nullptr);
+    const char* native = full_length == 0 || full_length > MAX_PATH ? kNativeDirectory : full;
+    size_t native_length = strlen(native);
+    char* native_copy = static_cast<char*>(malloc(native_length + 1));
+    if (native_copy == nullptr)
+        return ERROR_OUTOFMEMORY;
+    memcpy(native_copy, native, native_length + 1);
+
+    const Property properties[] = {
+        {"felix.config.properties", "file:./lib/felix.client.run.properties"},
+        {"java.util.logging.config.file", "lib/logging.properties"},
+        {"java.library.path", native_copy},
+        {"jna.library.path", native_copy},
+        {"quillmere.QM_HOME_DIR_NAME", kHomeDirectoryName},
+    };
+    bool quoted = separator != '\0';
+
+    static const char kClassPathOption[] = "-Djava.class.path=";
+    size_t length = strlen(kClassPathOption) + 1;
+    for (const char* entry : kClassPath)
+        length += strlen(entry) + 1;  // the entry and ';' (the last ';' is the separator)
+    length -= 1;
+    for (const Property& p : properties)
+        length += strlen(p.name) + strlen(p.value) + (quoted ? 6 : 4);
+
+    char* buffer = static_cast<char*>(malloc(lead_room + length + 1 + trail_room));
+    *out_buffer = buffer;
+    if (buffer == nullptr) {
+        free(native_copy);
+        return ERROR_OUTOFMEMORY;
+    }
+
+    char* at = append(buffer + lead_room, kClassPathOption);
+    for (const char* entry : kClassPath) {
+        at = append(at, entry);
+        *at++ = ';';
+    }
+    at[-1] = separator;
+    int count = 1;
+    for (const Property& p : properties) {
+        if (quoted)
+            *at++ = '"';
+        at = append(at, "-D");
+        at = append(at, p.name);
+        *at++ = '=';
+        at = append(at, p.value);
+        if (quoted)
+            *at++ = '"';
+        *at++ = separator;
+        ++count;
+    }
+    *at = '\0';
+    if (option_count != nullptr)
+        *option_count = count;
+    free(native_copy);
+    return 0;
+}

@@ -1,0 +1,134 @@
+// Probes of candidate Java runtime locations: a directory, an environment
+// variable, a registry hive. Each tries the ways to start the application
+// there in a fixed order and stops at the first that starts it.
+#include <stdlib.h>
+#include <string.h>
+
+#include "java_start.h"
+#include "owners.h"
+
+namespace {
+
+bool done(DWORD result, const int* still_searching)
+{
+    return result == 0 && *still_searching == 0;
+}
+
+struct RegistryKeyTraits {
+    using type = HKEY;
+    static type empty() { return nullptr; }
+    static void close(type value) { RegCloseKey(value); }
+};
+using UniqueKey = UniqueAny<RegistryKeyTraits>;
+
+const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
+
+}  // namespace
+
+DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_searching)
+{
+    DWORD attributes = GetFileAttributesA(directory);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return ERROR_FILE_NOT_FOUND;
+    size_t length = strlen(directory);
+    // Room for the longest suffix, "\bin\client\jvm.dll", and the NUL.
+    UniqueMalloc<char> work(static_cast<char*>(malloc(length + 20)));
+    if (!work)
+        return ERROR_OUTOFMEMORY;
+    if (length > 0 && (directory[length - 1] == '\\' || directory[length - 1] == '/'))
+        directory[--length] = '\0';
+    char* candidate = work.get();
+    memcpy(candidate, directory, length + 1);
+    char* suffix = candidate + length;
+
+    if (allow_in_process) {
+        memcpy(suffix, "\\bin\\client\\jvm.dll", 20);
+        if (done(start_vm_in_process(candidate, directory, still_searching), still_searching))
+            return 0;
+        memcpy(suffix, "\\bin\\server\\jvm.dll", 20);
+        if (done(start_vm_in_process(candidate, directory, still_searching), still_searching))
+            return 0;
+    }
+    // A development kit keeps its runtime in jre\; never below a jre.
+    if (length > 3 && _stricmp(directory + length - 4, "\\jre") != 0) {
+        memcpy(suffix, "\\jre", 5);
+        if (done(probe_java_directory(candidate, allow_in_process, still_searching), still_searching))
+            return 0;
+    }
+    memcpy(suffix, "\\bin\\javaw.exe", 15);
+    if (done(start_java_process(candidate, false, still_searching), still_searching))
+        return 0;
+    memcpy(suffix, "\\bin\\java.exe", 14);
+    return start_java_process(candidate, false, still_searching);
+}
+
+DWORD probe_environment_variable(const char* variable, int* still_searching)
+{
+    char value[MAX_PATH + 1];
+    DWORD length = GetEnvironmentVariableA(variable, value, MAX_PATH + 1);
+    if (length == 0)
+        return GetLastError();
+    if (length > MAX_PATH)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    return probe_java_directory(value, true, still_searching);
+}
+
+DWORD query_registry_string(HKEY key, const char* name, char** out_text)
+{
+    DWORD type = 0, size = 0;
+    LSTATUS status = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+    if (status != ERROR_SUCCESS)
+        return static_cast<DWORD>(status);
+    if (type != REG_SZ || size == 0)
+        return ERROR_FILE_NOT_FOUND;
+    UniqueMalloc<char> text(static_cast<char*>(malloc(size + 1)));
+    if (!text)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.get()), &size);
+    if (status != ERROR_SUCCESS)
+        return static_cast<DWORD>(status);
+    if (type != REG_SZ || size == 0)
+        return ERROR_FILE_NOT_FOUND;
+    // The data need not end in a NUL of its own.
+    text.get()[size] = '\0';
+    *out_text = text.release();
+    return 0;
+}
+
+DWORD probe_registry_hive(HKEY root, int* still_searching)
+{
+    UniqueKey key;
+    LSTATUS status = RegOpenKeyExA(root, kRegistrationKey, 0, KEY_QUERY_VALUE, key.put());
+    if (status != ERROR_SUCCESS)
+        return static_cast<DWORD>(status);
+    char* version_text = nullptr;
+    if (DWORD error = query_registry_string(key.get(), "CurrentVersion", &version_text))
+        return error;
+    UniqueMalloc<char> version(version_text);
+    UniqueKey subkey;
+    status = RegOpenKeyExA(key.get(), version.get(), 0, KEY_QUERY_VALUE, subkey.put());
+    version.reset();
+    if (status != ERROR_SUCCESS)
+        return static_cast<DWORD>(status);
+    char* library_text = nullptr;
+    char* home_text = nullptr;
+    if (query_registry_string(subkey.get(), "RuntimeLib", &library_text) != 0)
+        library_text = nullptr;
+    if (query_registry_string(subkey.get(), "JavaHome", &home_text) != 0)
+        home_text = nullptr;
+    UniqueMalloc<char> library(library_text), home(home_text);
+    subkey.reset();
+    key.reset();
+
+    if (library) {
+        DWORD result = start_vm_in_process(library.get(), home.get(), still_searching);
+        if (!home)
+            return result;
+        if (done(result, still_searching))
+            return 0;
+        return probe_java_directory(home.get(), false, still_searching);
+    }
+    if (!home || *still_searching == 0)
+        return 0;
+    return probe_java_directory(home.get(), true, still_searching);
+}

@@ -1,0 +1,68 @@
+// The runtime host's search: the candidate Java runtimes in their order,
+// and the message when none of them starts the application.
+#include <stdlib.h>
+
+#include "java_start.h"
+#include "launcher.h"
+#include "owners.h"
+#include "roles.h"
+
+namespace {
+
+constexpr UINT kMissingRuntimeString = 3;
+
+// The first candidate: the current directory, which the runtime host made
+// the launcher's own.
+DWORD probe_current_directory(int* still_searching)
+{
+    DWORD size = GetCurrentDirectoryA(0, nullptr);
+    if (size == 0)
+        return GetLastError();
+    UniqueMalloc<char> directory(static_cast<char*>(malloc(size)));
+    if (!directory)
+        return ERROR_OUTOFMEMORY;
+    DWORD length = GetCurrentDirectoryA(size, directory.get());
+    if (length == 0 || length >= size)
+        return length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+    return probe_java_directory(directory.get(), true, still_searching);
+}
+
+// Candidate `index` (1 to 8) of the search order.
+DWORD try_candidate(int index, int* still_searching)
+{
+    switch (index) {
+    case 1: return probe_current_directory(still_searching);
+    case 2: return probe_environment_variable("JAVA_HOME", still_searching);
+    case 3: return probe_environment_variable("JRE_HOME", still_searching);
+    case 4: return probe_environment_variable("JDK_HOME", still_searching);
+    case 5: return probe_registry_hive(HKEY_CURRENT_USER, still_searching);
+    case 6: return probe_registry_hive(HKEY_LOCAL_MACHINE, still_searching);
+    case 7: return start_java_process("javaw.exe", true, still_searching);
+    default: return start_java_process("java.exe", true, still_searching);
+    }
+}
+
+}  // namespace
+
+void find_java_runtime(const char* own_path)
+{
+    int still_searching = 1;
+    for (int index = 1; index <= 8; ++index) {
+        // A candidate is done when it returned 0 and started the application.
+        DWORD result = try_candidate(index, &still_searching);
+        if (result == 0 && still_searching == 0)
+            return;
+    }
+
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
+    if (show_resource_message(kMissingRuntimeString, inserts, own_path, MB_ICONERROR) != 0)
+        return;
+    // The message itself could not be formed: the system's text for why.
+    DWORD error = GetLastError();
+    if (error == 0)
+        return;
+    UniqueLocal<char*> text;
+    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, LANG_USER_DEFAULT,
+                       reinterpret_cast<LPSTR>(text.put()), 0, nullptr) != 0)
+        MessageBoxA(nullptr, text.get(), own_path, MB_ICONERROR);
+}

@@ -1,0 +1,138 @@
+// The supervisor: runs the runtime host in cycles over a pipe, follows the
+// process that runs the application, and offers a relaunch after a crash.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "application.h"
+#include "launcher.h"
+#include "owners.h"
+#include "roles.h"
+
+namespace {
+
+constexpr UINT kCrashPromptString = 2;
+
+// What the runtime host sends when the application runs in a process of
+// its own: that process and its main thread, still suspended.
+struct ChannelRecord {
+    uint32_t app_process_id;
+    uint32_t app_thread_id;
+};
+
+// The lock file's path, or null when LOCALAPPDATA is unset, empty or too long.
+char* lock_file_path()
+{
+    char folder[MAX_PATH + 1];
+    DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", folder, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return nullptr;
+    size_t suffix = strlen(kLockFileSuffix);
+    char* path = static_cast<char*>(malloc(length + suffix + 1));
+    if (path == nullptr)
+        return nullptr;
+    memcpy(path, folder, length);
+    memcpy(path + length, kLockFileSuffix, suffix + 1);
+    return path;
+}
+
+bool is_file(const char* path)
+{
+    DWORD attributes = path != nullptr ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Reads the channel once: the reported process, opened and resumed, when
+// the record is usable; otherwise the runtime host itself.
+UniqueHandle watched_process(HANDLE read_end, UniqueHandle runtime_host)
+{
+    ChannelRecord record = {0, 0};
+    DWORD got = 0;
+    if (!ReadFile(read_end, &record, sizeof record, &got, nullptr) || got != sizeof record ||
+        record.app_process_id == 0 || record.app_thread_id == 0)
+        return runtime_host;
+    UniqueHandle application(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, record.app_process_id));
+    if (!application)
+        return runtime_host;
+    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, record.app_thread_id));
+    if (!thread || ResumeThread(thread.get()) != 1)
+        return runtime_host;
+    return application;
+}
+
+// One cycle; true when the user asked for a relaunch.
+bool run_cycle(const char* own_path, const char* command_tail)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    UniqueHandle first_read, write_end;
+    if (!CreatePipe(first_read.put(), write_end.put(), &inherit, 0))
+        return false;
+    // Only the write end may reach the runtime host.
+    UniqueHandle read_end;
+    if (!DuplicateHandle(GetCurrentProcess(), first_read.get(), GetCurrentProcess(), read_end.put(), 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return false;
+    first_read.reset();
+
+    const char* tail = command_tail != nullptr ? command_tail : "";
+    size_t tail_length = strlen(tail);
+    UniqueMalloc<char> line(static_cast<char*>(malloc(tail_length + 257)));
+    if (!line)
+        return false;
+    UniqueMalloc<char> lock(lock_file_path());
+
+    DWORD exit_code = 0;
+    // The program name is a placeholder: the runtime host skips it.
+    int written = _snprintf(line.get(), tail_length + 256, "run.exe --channel=%d %s",
+                            static_cast<int>(reinterpret_cast<intptr_t>(write_end.get())), tail);
+    if (written < 0)
+        return false;
+    line.get()[tail_length + 256] = '\0';
+
+    // A lock file there already: another instance of the application runs,
+    // so this one is neither waited for nor judged.
+    bool wait_for_exit = !is_file(lock.get());
+
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION host;
+    if (!CreateProcessA(own_path, line.get(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &host))
+        return false;
+    CloseHandle(host.hThread);
+    line.reset();
+    // Now the host's end of the pipe is the only one: its closing is end of file.
+    write_end.reset();
+
+    UniqueHandle watched = watched_process(read_end.get(), UniqueHandle(host.hProcess));
+    read_end.reset();
+
+    bool have_exit_code = false;
+    if (wait_for_exit) {
+        DWORD waited;
+        do {
+            waited = WaitForSingleObject(watched.get(), INFINITE);
+        } while (waited == WAIT_TIMEOUT);
+        have_exit_code = waited != WAIT_FAILED && GetExitCodeProcess(watched.get(), &exit_code);
+    }
+    watched.reset();
+
+    if (!lock || !have_exit_code || exit_code == 0 || !is_file(lock.get()))
+        return false;
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
+    int answer = show_resource_message(kCrashPromptString, inserts, own_path, MB_ICONWARNING | MB_YESNO);
+    if (answer == 0)
+        return false;
+    DeleteFileA(lock.get());
+    return answer == IDYES;
+}
+
+}  // namespace
+
+void run_supervisor(const char* own_path, const char* command_tail)
+{
+    while (run_cycle(own_path, command_tail)) {
+    }
+}

@@ -1,0 +1,459 @@
+// BrackmoorVC.exe as a user starts it, with the stand-in Java runtime laid
+// out as Java homes: which runtime the search takes, what the application
+// receives, and how the supervisor follows it and offers a relaunch.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "programs.h"
+
+namespace {
+
+const wchar_t kRegistration[] = L"Software\\JavaSoft\\Java Runtime Environment";
+
+std::wstring stand_in(const wchar_t* file)
+{
+    std::wstring bin = test_directory();
+    return bin.substr(0, bin.find_last_of(L'\\')) + L"\\stand-in-runtime\\" + file;
+}
+
+bool make_directories(const std::wstring& path)
+{
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(path.c_str(), nullptr);
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Java home parts to lay out.
+enum Part : unsigned { kClient = 1, kServer = 2, kJava = 4, kJavaw = 8 };
+
+bool make_java_home(const std::wstring& home, unsigned parts)
+{
+    bool ok = make_directories(home + L"\\bin");
+    if (parts & kClient)
+        ok = ok && make_directories(home + L"\\bin\\client") &&
+             CopyFileW(stand_in(L"jvm.dll").c_str(), (home + L"\\bin\\client\\jvm.dll").c_str(), FALSE);
+    if (parts & kServer)
+        ok = ok && make_directories(home + L"\\bin\\server") &&
+             CopyFileW(stand_in(L"jvm.dll").c_str(), (home + L"\\bin\\server\\jvm.dll").c_str(), FALSE);
+    if (parts & kJava)
+        ok = ok && CopyFileW(stand_in(L"java.exe").c_str(), (home + L"\\bin\\java.exe").c_str(), FALSE);
+    if (parts & kJavaw)
+        ok = ok && CopyFileW(stand_in(L"javaw.exe").c_str(), (home + L"\\bin\\javaw.exe").c_str(), FALSE);
+    return ok;
+}
+
+std::vector<std::string> log_rows(const std::wstring& path)
+{
+    std::vector<std::string> rows;
+    std::string text = read_file(path);
+    if (text == "<missing>")
+        return rows;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        rows.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return rows;
+}
+
+// The value of the first row "key=..." (or "key ..."), or "<none>".
+std::string first(const std::vector<std::string>& rows, const std::string& key)
+{
+    for (const std::string& row : rows)
+        if (row.compare(0, key.size(), key) == 0)
+            return row.substr(key.size());
+    return "<none>";
+}
+
+int count(const std::vector<std::string>& rows, const std::string& key)
+{
+    int n = 0;
+    for (const std::string& row : rows)
+        n += row.compare(0, key.size(), key) == 0 ? 1 : 0;
+    return n;
+}
+
+void set_registration(HKEY root, const wchar_t* version, const wchar_t* runtime_lib, const wchar_t* java_home,
+                      DWORD home_type = REG_SZ)
+{
+    RegSetKeyValueW(root, kRegistration, L"CurrentVersion", REG_SZ, version,
+                    static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
+    std::wstring subkey = std::wstring(kRegistration) + L"\\" + version;
+    if (runtime_lib != nullptr)
+        RegSetKeyValueW(root, subkey.c_str(), L"RuntimeLib", REG_SZ, runtime_lib,
+                        static_cast<DWORD>((wcslen(runtime_lib) + 1) * sizeof(wchar_t)));
+    if (java_home != nullptr)
+        RegSetKeyValueW(root, subkey.c_str(), L"JavaHome", home_type, java_home,
+                        static_cast<DWORD>((wcslen(java_home) + 1) * sizeof(wchar_t)));
+}
+
+class Launcher : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        clear_registrations();
+        launcher_ = copy_program(L"BrackmoorVC.exe", app_.path(), L"BrackmoorVC.exe");
+        ASSERT_FALSE(launcher_.empty());
+        log_ = data_.path() + L"\\runtime.log";
+        lock_ = data_.path() + L"\\Brackmoor VC\\.lock";
+    }
+    void TearDown() override { clear_registrations(); }
+
+    static void clear_registrations()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\JavaSoft");
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\JavaSoft");
+    }
+
+    // A run of the launcher as the user starts it, with arguments.
+    ProgramRun launcher_run(const std::wstring& arguments = L"")
+    {
+        ProgramRun run;
+        run.application = launcher_;
+        run.command_line = quote_argument(launcher_) + (arguments.empty() ? L"" : L" " + arguments);
+        run.set_environment = {{L"JVM_LOG", log_}, {L"LOCALAPPDATA", data_.path()}};
+        run.unset_environment = {L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME", L"JVM_FAIL", L"JVM_EXIT",
+                                 L"JVM_LOCK",  L"JVM_CRASHES", L"JVM_THROW"};
+        return run;
+    }
+    void set(ProgramRun& run, const wchar_t* name, const std::wstring& value)
+    {
+        run.set_environment.push_back({name, value});
+    }
+
+    std::vector<std::string> rows() { return log_rows(log_); }
+    std::string app(const char* tail = "") { return utf8_of(app_.path()) + tail; }
+
+    TemporaryDirectory app_, data_, other_;
+    std::wstring launcher_, log_, lock_;
+};
+
+std::string expected_option(int i, const std::string& native)
+{
+    const std::string options[] = {
+        "-Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib",
+        "-Dfelix.config.properties=file:./lib/felix.client.run.properties",
+        "-Djava.util.logging.config.file=lib/logging.properties",
+        "-Djava.library.path=" + native,
+        "-Djna.library.path=" + native,
+        "-Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC",
+    };
+    return options[i];
+}
+
+TEST_F(Launcher, RuntimeBesideTheLauncherRunsTheApplicationInProcess)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kServer | kJava));
+    CompletedRun done = run_program(launcher_run(L"one \"two words\"  three"), {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    auto log = rows();
+    EXPECT_EQ(first(log, "library="), app("\\jre\\bin\\server\\jvm.dll"));
+    EXPECT_EQ(first(log, "create "), "version=0x10002 options=6 ignore=0");
+    std::vector<std::string> options;
+    for (const std::string& row : log)
+        if (row.compare(0, 7, "option=") == 0)
+            options.push_back(row.substr(7));
+    ASSERT_EQ(options.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(options[i], expected_option(i, app("\\native"))) << "option " << i + 1;
+    EXPECT_EQ(first(log, "find_class="), "quillmere/launcher/Quillmere");
+    EXPECT_EQ(first(log, "method="), "main ([Ljava/lang/String;)V");
+    EXPECT_EQ(count(log, "find_class=java/lang/String"), 1);
+    EXPECT_EQ(first(log, "array="), "3");
+    std::vector<std::string> strings;
+    for (const std::string& row : log)
+        if (row.compare(0, 7, "string=") == 0)
+            strings.push_back(row.substr(7));
+    EXPECT_EQ(strings, (std::vector<std::string>{"one", "two words", "three"}));
+    EXPECT_EQ(first(log, "main cwd="), app());
+    EXPECT_EQ(count(log, "destroy"), 1);
+    std::string path = first(log, "path=");
+    std::string bin = ";" + app("\\jre\\bin");
+    EXPECT_EQ(path.substr(path.size() - bin.size()), bin) << path;
+    EXPECT_EQ(count(log, "java image="), 0) << "the in-process start comes first";
+}
+
+TEST_F(Launcher, NoArgumentsGiveAnEmptyArrayAndClientComesBeforeServer)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient | kServer));
+    CompletedRun done = run_program(launcher_run(), {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    auto log = rows();
+    EXPECT_EQ(first(log, "library="), app("\\jre\\bin\\client\\jvm.dll"));
+    EXPECT_EQ(first(log, "array="), "0");
+    EXPECT_EQ(count(log, "string="), 0);
+}
+
+struct FailCase {
+    const char* step;
+};
+
+class FailingJniStep : public Launcher, public testing::WithParamInterface<FailCase> {};
+
+TEST_P(FailingJniStep, PassesOnToTheNextCandidateWithNothingLeftLoaded)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient | kJavaw));
+    ProgramRun run = launcher_run(L"arg");
+    set(run, L"JVM_FAIL", wide_of(GetParam().step));
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    auto log = rows();
+    EXPECT_EQ(count(log, "main cwd="), 0);
+    EXPECT_EQ(count(log, "unloaded"), 1) << "jvm.dll stays loaded";
+    EXPECT_EQ(first(log, "java image="), app("\\jre\\bin\\javaw.exe"));
+    bool created = std::string(GetParam().step) != "create";
+    EXPECT_EQ(count(log, "destroy"), created ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailingJniStep,
+                         testing::Values(FailCase{"create"}, FailCase{"find_class"}, FailCase{"main_method"},
+                                         FailCase{"string_class"}, FailCase{"array"}, FailCase{"string"},
+                                         FailCase{"store_exception"}),
+                         [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.step); });
+
+TEST_F(Launcher, AnExceptionFromMainIsClearedAndTheRunEndsWithZero)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient | kJava));
+    ProgramRun run = launcher_run();
+    set(run, L"JVM_THROW", L"1");
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    auto log = rows();
+    EXPECT_EQ(count(log, "exception_cleared"), 1);
+    EXPECT_EQ(count(log, "java image="), 0) << "a run that reached main ends the search";
+}
+
+// The search order.
+TEST_F(Launcher, ARuntimeBesideTheLauncherWinsOverJavaHome)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\home", kClient));
+    ProgramRun run = launcher_run();
+    set(run, L"JAVA_HOME", other_.path() + L"\\home");
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(first(rows(), "library="), app("\\jre\\bin\\client\\jvm.dll"));
+}
+
+TEST_F(Launcher, AUselessJavaHomePassesToJreHomeAndTrailingSeparatorsGo)
+{
+    ASSERT_TRUE(make_directories(other_.path() + L"\\empty"));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\jre-home", kServer));
+    ProgramRun run = launcher_run();
+    set(run, L"JAVA_HOME", other_.path() + L"\\empty");
+    set(run, L"JRE_HOME", other_.path() + L"\\jre-home\\\\");
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    auto log = rows();
+    std::string library = first(log, "library=");
+    EXPECT_NE(library.find("jre-home"), std::string::npos) << library;
+    std::string path = first(log, "path=");
+    std::string bin = ";" + utf8_of(other_.path()) + "\\jre-home\\bin";
+    EXPECT_EQ(path.substr(path.size() - bin.size()), bin) << "one separator before bin: " << path;
+}
+
+TEST_F(Launcher, ADevelopmentKitIsSearchedInItsJreButNotBelowAJre)
+{
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\jdk\\jre", kClient));
+    ProgramRun run = launcher_run();
+    set(run, L"JAVA_HOME", other_.path() + L"\\jdk");
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(first(rows(), "library="), utf8_of(other_.path()) + "\\jdk\\jre\\bin\\client\\jvm.dll");
+
+    // JAVA_HOME naming a jre whose runtime lies one jre deeper: not found.
+    DeleteFileW(log_.c_str());
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\deep\\JRE\\jre", kClient));
+    ProgramRun deep = launcher_run();
+    set(deep, L"JAVA_HOME", other_.path() + L"\\deep\\JRE");
+    CompletedRun missing = run_program(deep, {"OK"}, 60000);
+    ASSERT_TRUE(missing.ended) << missing.failure;
+    EXPECT_EQ(first(rows(), "library="), "<none>");
+}
+
+TEST_F(Launcher, TheCurrentUsersRegistrationComesBeforeTheMachines)
+{
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\user", kClient));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\machine", kClient));
+    std::wstring user = other_.path() + L"\\user", machine = other_.path() + L"\\machine";
+    set_registration(HKEY_CURRENT_USER, L"1.8", nullptr, user.c_str());
+    set_registration(HKEY_LOCAL_MACHINE, L"1.8", nullptr, machine.c_str());
+    CompletedRun done = run_program(launcher_run(), {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(first(rows(), "library="), utf8_of(user) + "\\bin\\client\\jvm.dll");
+}
+
+TEST_F(Launcher, ARegisteredRuntimeLibAloneIsLoadedWithoutAPathChange)
+{
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\lib-only", kServer));
+    std::wstring library = other_.path() + L"\\lib-only\\bin\\server\\jvm.dll";
+    set_registration(HKEY_CURRENT_USER, L"17", library.c_str(), nullptr);
+    CompletedRun done = run_program(launcher_run(), {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    auto log = rows();
+    EXPECT_EQ(first(log, "library="), utf8_of(library));
+    EXPECT_EQ(first(log, "path=").find("lib-only"), std::string::npos) << "PATH changed without a Java home";
+}
+
+TEST_F(Launcher, AJavaHomeOfTypeExpandStringIsIgnored)
+{
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\expand", kClient));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\machine", kClient));
+    std::wstring expand = other_.path() + L"\\expand", machine = other_.path() + L"\\machine";
+    set_registration(HKEY_CURRENT_USER, L"1.8", nullptr, expand.c_str(), REG_EXPAND_SZ);
+    set_registration(HKEY_LOCAL_MACHINE, L"1.8", nullptr, machine.c_str());
+    CompletedRun done = run_program(launcher_run(), {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(first(rows(), "library="), utf8_of(machine) + "\\bin\\client\\jvm.dll");
+}
+
+TEST_F(Launcher, OnTheSearchPathJavawComesBeforeJava)
+{
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\on-path", kJava | kJavaw));
+    ProgramRun run = launcher_run();
+    wchar_t path[8192] = {};
+    GetEnvironmentVariableW(L"PATH", path, 8192);
+    set(run, L"PATH", other_.path() + L"\\on-path\\bin;" + path);
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    auto log = rows();
+    EXPECT_EQ(first(log, "java image="), utf8_of(other_.path()) + "\\on-path\\bin\\javaw.exe");
+    EXPECT_EQ(first(log, "line=").substr(0, 10), "javaw.exe ") << "the bare name as the first word";
+}
+
+TEST_F(Launcher, TheExternalCommandLineIsExact)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kJavaw));
+    for (const std::wstring& arguments : {std::wstring(L"a \"b c\"  d"), std::wstring()}) {
+        DeleteFileW(log_.c_str());
+        CompletedRun done = run_program(launcher_run(arguments), {}, 60000);
+        ASSERT_TRUE(done.ended) << done.failure;
+        auto log = rows();
+        EXPECT_EQ(first(log, "java image="), app("\\jre\\bin\\javaw.exe"));
+        std::string native = app("\\native");
+        std::string expected =
+            "java.exe -Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib "
+            "\"-Dfelix.config.properties=file:./lib/felix.client.run.properties\" "
+            "\"-Djava.util.logging.config.file=lib/logging.properties\" \"-Djava.library.path=" +
+            native + "\" \"-Djna.library.path=" + native +
+            "\" \"-Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC\" quillmere.launcher.Quillmere" +
+            (arguments.empty() ? "" : " " + utf8_of(arguments));
+        EXPECT_EQ(first(log, "line="), expected);
+    }
+}
+
+TEST_F(Launcher, NoRuntimeAnywhereShowsTheMessageAndEndsWithZero)
+{
+    CompletedRun done = run_program(launcher_run(), {"OK"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    const MessageBoxSeen& box = done.boxes[0];
+    EXPECT_EQ(box.caption, utf8_of(launcher_));
+    EXPECT_EQ(box.text, "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order "
+                        "to run Brackmoor VC.");
+    EXPECT_EQ(box.icon, "error");
+}
+
+// The supervisor.
+TEST_F(Launcher, ACrashWithTheLockFileOffersARelaunchAndYesStartsAgain)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    std::wstring counter = data_.path() + L"\\crashes.txt";
+    ASSERT_TRUE(write_file(counter, "1"));
+    ProgramRun run = launcher_run(L"same tail");
+    set(run, L"JVM_CRASHES", counter);
+    CompletedRun done = run_program(run, {"Yes"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    const MessageBoxSeen& prompt = done.boxes[0];
+    EXPECT_EQ(prompt.caption, utf8_of(launcher_));
+    EXPECT_EQ(prompt.text, "Ouch, it seems Brackmoor VC has crashed!\r\n\r\nRelaunch it?");
+    EXPECT_EQ(prompt.icon, "warning");
+    EXPECT_EQ(prompt.buttons, (std::vector<std::string>{"Yes", "No"}));
+    auto log = rows();
+    EXPECT_EQ(count(log, "create "), 2) << "Yes starts the application again";
+    EXPECT_EQ(count(log, "string=same"), 2) << "with the same arguments";
+    EXPECT_EQ(GetFileAttributesW(lock_.c_str()), INVALID_FILE_ATTRIBUTES) << "the lock file is deleted";
+}
+
+TEST_F(Launcher, NoAfterACrashDeletesTheLockFileAndEnds)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ProgramRun run = launcher_run();
+    set(run, L"JVM_LOCK", L"1");
+    set(run, L"JVM_EXIT", L"9");
+    CompletedRun done = run_program(run, {"No"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(count(rows(), "create "), 1);
+    EXPECT_EQ(GetFileAttributesW(lock_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+struct QuietEnd {
+    const char* name;
+    const wchar_t* exit_code;  // null: main returns
+    bool lock;
+};
+
+class NoPrompt : public Launcher, public testing::WithParamInterface<QuietEnd> {};
+
+TEST_P(NoPrompt, WithoutACrashAndItsLockFile)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ProgramRun run = launcher_run();
+    if (GetParam().exit_code != nullptr)
+        set(run, L"JVM_EXIT", GetParam().exit_code);
+    if (GetParam().lock)
+        set(run, L"JVM_LOCK", L"1");
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(count(rows(), "create "), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NoPrompt,
+                         testing::Values(QuietEnd{"ExitZeroWithLock", L"0", true},
+                                         QuietEnd{"CrashWithoutLock", L"7", false},
+                                         QuietEnd{"MainReturnsWithLock", nullptr, true}),
+                         [](const testing::TestParamInfo<QuietEnd>& info) { return std::string(info.param.name); });
+
+TEST_F(Launcher, ALockFileBeforeTheStartMeansNoWaitAndNoPrompt)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ASSERT_TRUE(make_directories(data_.path() + L"\\Brackmoor VC"));
+    ASSERT_TRUE(write_file(lock_, ""));
+    ProgramRun run = launcher_run();
+    set(run, L"JVM_EXIT", L"5");
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_NE(GetFileAttributesW(lock_.c_str()), INVALID_FILE_ATTRIBUTES) << "the lock file stays";
+}
+
+TEST_F(Launcher, AnExternalApplicationIsResumedAndWatchedByTheSupervisor)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kJava));
+    std::wstring counter = data_.path() + L"\\crashes.txt";
+    ASSERT_TRUE(write_file(counter, "1"));
+    ProgramRun run = launcher_run(L"x");
+    set(run, L"JVM_CRASHES", counter);
+    // The runtime host ends with 0 as soon as it has reported java.exe: the
+    // prompt shows that the supervisor waited for java.exe itself.
+    CompletedRun done = run_program(run, {"No"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.boxes[0].text, "Ouch, it seems Brackmoor VC has crashed!\r\n\r\nRelaunch it?");
+    auto log = rows();
+    EXPECT_EQ(count(log, "crash"), 1);
+    EXPECT_EQ(first(log, "java image="), app("\\jre\\bin\\java.exe"));
+}
+
+}  // namespace
