@@ -1,0 +1,109 @@
+// The JVM option list in its two forms, and PATH growth.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "java_start.h"
+#include "jvm_options.h"
+#include "programs.h"
+
+namespace {
+
+std::string native_path()
+{
+    char full[MAX_PATH + 1];
+    GetFullPathNameA("native", MAX_PATH + 1, full, nullptr);
+    return full;
+}
+
+TEST(JvmOptions, NulFormHoldsSixStringsAndAnEmptyOne)
+{
+    char* buffer = nullptr;
+    int count = 0;
+    ASSERT_EQ(build_jvm_options(0, '\0', 0, &buffer, &count), 0u);
+    ASSERT_EQ(count, 6);
+    std::vector<std::string> options;
+    const char* at = buffer;
+    for (int i = 0; i < count; ++i, at += strlen(at) + 1)
+        options.push_back(at);
+    EXPECT_EQ(*at, '\0') << "an empty string ends the list";
+    std::string native = native_path();
+    EXPECT_EQ(options, (std::vector<std::string>{
+                           "-Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib",
+                           "-Dfelix.config.properties=file:./lib/felix.client.run.properties",
+                           "-Djava.util.logging.config.file=lib/logging.properties",
+                           "-Djava.library.path=" + native,
+                           "-Djna.library.path=" + native,
+                           "-Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC",
+                       }));
+    free(buffer);
+}
+
+TEST(JvmOptions, CommandLineFormQuotesThePropertiesAndLeavesTheRoomAsked)
+{
+    char* buffer = nullptr;
+    ASSERT_EQ(build_jvm_options(9, ' ', 40, &buffer, nullptr), 0u);
+    std::string text = buffer + 9;
+    std::string native = native_path();
+    EXPECT_EQ(text, "-Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib "
+                    "\"-Dfelix.config.properties=file:./lib/felix.client.run.properties\" "
+                    "\"-Djava.util.logging.config.file=lib/logging.properties\" \"-Djava.library.path=" +
+                        native + "\" \"-Djna.library.path=" + native +
+                        "\" \"-Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC\" ");
+    // The room behind the NUL is the caller's: writing into it is in bounds.
+    memset(buffer + 9 + text.size(), 'x', 41);
+    memcpy(buffer, "java.exe ", 9);
+    free(buffer);
+}
+
+TEST(JvmOptions, ADeepWorkingDirectoryGivesTheRelativeNativeDirectory)
+{
+    TemporaryDirectory temp;
+    wchar_t saved[MAX_PATH + 1];
+    GetCurrentDirectoryW(MAX_PATH + 1, saved);
+    std::wstring deep = temp.path();
+    while (deep.size() < 250) {
+        deep += L"\\deeper-and-deeper";
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    }
+    ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str()));
+    char* buffer = nullptr;
+    int count = 0;
+    DWORD result = build_jvm_options(0, '\0', 0, &buffer, &count);
+    SetCurrentDirectoryW(saved);
+    ASSERT_EQ(result, 0u);
+    const char* option = buffer;
+    for (int i = 0; i < 3; ++i)
+        option += strlen(option) + 1;
+    EXPECT_STREQ(option, "-Djava.library.path=native");
+    EXPECT_STREQ(option + strlen(option) + 1, "-Djna.library.path=native");
+    free(buffer);
+}
+
+TEST(AppendPathDirectory, AppendsOnceACallAndRefusesAValueThatWouldNotFit)
+{
+    wchar_t saved[8192];
+    DWORD saved_length = GetEnvironmentVariableW(L"PATH", saved, 8192);
+    SetEnvironmentVariableA("PATH", "C:\\one");
+    EXPECT_EQ(append_path_directory("C:\\Java Home\\bin"), 0u);
+    EXPECT_EQ(append_path_directory("C:\\Java Home\\bin"), 0u);
+    char path[4096];
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    EXPECT_STREQ(path, "C:\\one;C:\\Java Home\\bin;C:\\Java Home\\bin");
+
+    // 4090 + ";" + 4 characters is 4095, the most that fits; one more is refused.
+    std::string full(4090, 'p');
+    SetEnvironmentVariableA("PATH", full.c_str());
+    EXPECT_EQ(append_path_directory("C:\\x"), 0u);
+    full.push_back('p');
+    SetEnvironmentVariableA("PATH", full.c_str());
+    EXPECT_EQ(append_path_directory("C:\\x"), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    SetEnvironmentVariableA("PATH", "");
+    EXPECT_NE(append_path_directory("C:\\x"), 0u) << "an empty PATH is not extended";
+    SetEnvironmentVariableW(L"PATH", saved_length > 0 ? saved : nullptr);
+}
+
+}  // namespace
