@@ -101,8 +101,9 @@ TEST(AppendPathDirectory, AppendsOnceACallAndRefusesAValueThatWouldNotFit)
     full.push_back('p');
     SetEnvironmentVariableA("PATH", full.c_str());
     EXPECT_EQ(append_path_directory("C:\\x"), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
-    SetEnvironmentVariableA("PATH", "");
-    EXPECT_NE(append_path_directory("C:\\x"), 0u) << "an empty PATH is not extended";
+    SetEnvironmentVariableA("PATH", nullptr);
+    EXPECT_EQ(append_path_directory("C:\\x"), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
+    EXPECT_EQ(GetEnvironmentVariableA("PATH", path, sizeof path), 0u) << "an unset PATH stays unset";
     SetEnvironmentVariableW(L"PATH", saved_length > 0 ? saved : nullptr);
 }
 
