@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Benchmark of the launcher's start: BrackmoorVC.exe with the stand-in
+# runtime beside it (supervisor, runtime host, in-process VM, main), against
+# the stand-in java.exe started directly, and a bare process start, all
+# under Wine and timed from inside it (start-timer.exe, mean of RUNS).
+#
+#   bench/launcher-start.sh [RUNS]      (default 20)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-20}
+"$root/scripts/install-prereqs"
+cmake --preset x64 >/dev/null
+cmake --build --preset x64 --target launcher stand-in-jvm stand-in-java start-timer show-box >/dev/null
+
+export BRACKMOOR_WINEPREFIX="$root/build/wine/bench"
+"$root/scripts/wine-session" --fresh -- bash -s "$root" "$runs" <<'SESSION'
+root=$1 runs=$2
+bin="$root/build/x64/bin"
+app=$(mktemp -d /tmp/brackmoor-bench-launcher.XXXXXX)
+mkdir -p "$app/jre/bin/client"
+cp "$bin/BrackmoorVC.exe" "$app/"
+cp "$root/build/x64/stand-in-runtime/jvm.dll" "$app/jre/bin/client/"
+cp "$root/build/x64/stand-in-runtime/java.exe" "$app/"
+win() { winepath -w "$1" 2>/dev/null; }
+timer="$bin/start-timer.exe"
+wine cmd /c exit >/dev/null 2>&1
+export LOCALAPPDATA='C:\users\Public'
+unset JAVA_HOME JRE_HOME JDK_HOME JVM_LOG
+run() { wine "$timer" "$runs" "$@" 2>/dev/null | tr -d '\r'; }
+launcher=$(run "$(win "$app/BrackmoorVC.exe")")
+java=$(run "$(win "$app/java.exe")")
+bare=$(run "$(win "$bin/show-box.exe")")
+value() { sed -n "s/.*$2=\([0-9.]*\).*/\1/p" <<<"$1"; }
+l=$(value "$launcher" mean_ms) j=$(value "$java" mean_ms) b=$(value "$bare" mean_ms)
+printf '\n%-46s %10s %10s\n' "(mean of $runs runs under Wine)" "mean ms" "fastest ms"
+printf '%-46s %10s %10s\n' "BrackmoorVC.exe, runtime beside it, to main" "$l" "$(value "$launcher" min_ms)"
+printf '%-46s %10s %10s\n' "stand-in java.exe started directly" "$j" "$(value "$java" min_ms)"
+printf '%-46s %10s %10s\n' "bare start, a program with user32 (as launcher)" "$b" "$(value "$bare" min_ms)"
+extra=$(echo "$l - $j" | bc)
+printf 'launcher extra time: %s ms = %s bare starts of a user32 program (target at most 2.5),\n' "$extra" \
+  "$(echo "scale=2; $extra / $b" | bc)"
+printf '                     = %s starts of the console java.exe stand-in\n' "$(echo "scale=2; $extra / $j" | bc)"
+rm -rf "$app"
+SESSION
+rm -rf "$BRACKMOOR_WINEPREFIX"
