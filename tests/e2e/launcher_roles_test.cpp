@@ -137,3 +137,33 @@ TEST(LauncherMessage, AMissingEntryShowsNothingAndGivesZero)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Supervisor, StartsTheRuntimeHostWithTheChannelAndTheCommandTail)
+{
+    for (const wchar_t* tail : {L"", L"one \"two words\""}) {
+        TemporaryDirectory temp;
+        std::wstring output = temp.path() + L"\\host.txt";
+        ProgramRun run;
+        run.application = test_directory() + L"\\launcher-probe.exe";
+        run.command_line = quote_argument(run.application) + (*tail ? L" " : L"") + tail;
+        run.set_environment = {{L"PROBE_SUPERVISE", L"1"}, {L"PROBE_CHILD_OUTPUT", output}};
+        run.unset_environment = {L"PROBE_START_CHILD", L"LOCALAPPDATA"};
+        CompletedRun done = run_program(run, {}, 30000);
+        ASSERT_TRUE(done.ended) << done.failure;
+        EXPECT_EQ(done.exit_code, 0u);
+        auto rows = read_key_values(output);
+        std::string line = value_of(rows, "host_line");
+        const std::string start = "run.exe --channel=";
+        ASSERT_EQ(line.compare(0, start.size(), start), 0) << line;
+        size_t digits = start.size();
+        while (digits < line.size() && isdigit(static_cast<unsigned char>(line[digits])))
+            ++digits;
+        EXPECT_GT(digits, start.size()) << "a handle value: " << line;
+        EXPECT_EQ(line.substr(digits), " " + utf8_of(tail)) << "one blank, then the tail as it was";
+        EXPECT_EQ(value_of(rows, "channel"), "open");
+    }
+}
+
+}  // namespace

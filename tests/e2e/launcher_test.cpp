@@ -3,6 +3,7 @@
 // receives, and how the supervisor follows it and offers a relaunch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,47 @@ TEST_F(Launcher, ALockFileBeforeTheStartMeansNoWaitAndNoPrompt)
     EXPECT_EQ(done.exit_code, 0u);
     EXPECT_NE(GetFileAttributesW(lock_.c_str()), INVALID_FILE_ATTRIBUTES) << "the lock file stays";
 }
+
+TEST_F(Launcher, ALockPathThatIsADirectoryCountsAsNoLockFile)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ASSERT_TRUE(make_directories(lock_));
+    ProgramRun run = launcher_run();
+    set(run, L"JVM_EXIT", L"4");
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(count(rows(), "exit=4"), 1);
+}
+
+class UnusableLocalAppData : public Launcher, public testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(UnusableLocalAppData, NeverGivesAPrompt)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ProgramRun run = launcher_run();
+    set(run, L"JVM_LOCK", L"1");
+    set(run, L"JVM_EXIT", L"6");
+    for (auto& variable : run.set_environment)
+        if (variable.first == L"LOCALAPPDATA")
+            variable.second = GetParam();
+    if (*GetParam() == L'-') {
+        run.set_environment.erase(std::remove_if(run.set_environment.begin(), run.set_environment.end(),
+                                                 [](const auto& v) { return v.first == L"LOCALAPPDATA"; }),
+                                  run.set_environment.end());
+        run.unset_environment.push_back(L"LOCALAPPDATA");
+    }
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(count(rows(), "exit=6"), 1);
+}
+
+const std::wstring kLongFolder = L"C:\\" + std::wstring(265, L'l');
+INSTANTIATE_TEST_SUITE_P(Values, UnusableLocalAppData, testing::Values(L"-unset", L"", kLongFolder.c_str()),
+                         [](const testing::TestParamInfo<const wchar_t*>& info) {
+                             return info.index == 0 ? "Unset" : info.index == 1 ? "Empty" : "Over260";
+                         });
 
 TEST_F(Launcher, AnExternalApplicationIsResumedAndWatchedByTheSupervisor)
 {

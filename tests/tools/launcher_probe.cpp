@@ -8,6 +8,9 @@
 // an inheritable event whose value replaces "%d" in the tail.
 // With PROBE_MESSAGE=<id> <style> it shows the launcher's message <id> as
 // the launcher does and reports message=<button>.
+// With PROBE_SUPERVISE=1 it runs the supervisor's cycle on its own command
+// tail; the runtime host it starts (itself again) reports host_line=<its
+// command line> and channel=<open|none> to PROBE_CHILD_OUTPUT and ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "launcher.h"
 #include "report_rows.h"
 #include "roles.h"
 
@@ -70,6 +74,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
         int button = show_resource_message(id, inserts, path, style);
         return write_report("message=" + std::to_string(button) + "\n");
+    }
+
+    char supervise[8];
+    if (GetEnvironmentVariableA("PROBE_SUPERVISE", supervise, sizeof supervise) > 0) {
+        bool host = false;
+        parent_is_same_image(path, &host);
+        if (!host) {
+            run_supervisor(path, command_tail);
+            return 0;
+        }
+        take_channel_option(command_tail);
+        char output[MAX_PATH + 1];
+        if (GetEnvironmentVariableA("PROBE_CHILD_OUTPUT", output, sizeof output) > 0)
+            SetEnvironmentVariableA("SETUP_PROBE_OUTPUT", output);
+        return write_report("host_line=" + escape_row_value(GetCommandLineA()) + "\nchannel=" +
+                            (channel != INVALID_HANDLE_VALUE ? "open" : "none") + "\n");
     }
 
     bool is_same = false;
