@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_options.h"
 #include "programs.h"
 
 namespace {
@@ -135,19 +136,6 @@ protected:
     std::wstring launcher_, log_, lock_;
 };
 
-std::string expected_option(int i, const std::string& native)
-{
-    const std::string options[] = {
-        "-Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib",
-        "-Dfelix.config.properties=file:./lib/felix.client.run.properties",
-        "-Djava.util.logging.config.file=lib/logging.properties",
-        "-Djava.library.path=" + native,
-        "-Djna.library.path=" + native,
-        "-Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC",
-    };
-    return options[i];
-}
-
 TEST_F(Launcher, RuntimeBesideTheLauncherRunsTheApplicationInProcess)
 {
     ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kServer | kJava));
@@ -161,9 +149,7 @@ TEST_F(Launcher, RuntimeBesideTheLauncherRunsTheApplicationInProcess)
     for (const std::string& row : log)
         if (row.compare(0, 7, "option=") == 0)
             options.push_back(row.substr(7));
-    ASSERT_EQ(options.size(), 6u);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(options[i], expected_option(i, app("\\native"))) << "option " << i + 1;
+    EXPECT_EQ(options, expected_jvm_options(app("\\native")));
     EXPECT_EQ(first(log, "find_class="), "quillmere/launcher/Quillmere");
     EXPECT_EQ(first(log, "method="), "main ([Ljava/lang/String;)V");
     EXPECT_EQ(count(log, "find_class=java/lang/String"), 1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_options.h"
 #include "java_start.h"
 #include "jvm_options.h"
 #include "programs.h"
@@ -30,15 +31,7 @@ TEST(JvmOptions, NulFormHoldsSixStringsAndAnEmptyOne)
     for (int i = 0; i < count; ++i, at += strlen(at) + 1)
         options.push_back(at);
     EXPECT_EQ(*at, '\0') << "an empty string ends the list";
-    std::string native = native_path();
-    EXPECT_EQ(options, (std::vector<std::string>{
-                           "-Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib",
-                           "-Dfelix.config.properties=file:./lib/felix.client.run.properties",
-                           "-Djava.util.logging.config.file=lib/logging.properties",
-                           "-Djava.library.path=" + native,
-                           "-Djna.library.path=" + native,
-                           "-Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC",
-                       }));
+    EXPECT_EQ(options, expected_jvm_options(native_path()));
     free(buffer);
 }
 
