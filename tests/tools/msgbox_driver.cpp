@@ -1,10 +1,12 @@
 // msgbox-driver: finds the message box that a process or one of its
 // descendants shows, reports it, and presses one of its buttons.
 //
-//   msgbox-driver --pid PID [--timeout MS] [--press ok|yes|no|cancel|none]
+//   msgbox-driver --pid PID [--timeout MS] [--press ok|yes|no|cancel|none|answer]
 //   msgbox-driver --image NAME ...   processes whose executable is NAME
 //                                    (case-insensitive), for scripts that
 //                                    start programs through `wine`
+// --press answer presses OK, else No, else Cancel, else the first button:
+// the answer that lets a program end, for scripts that run unattended.
 //
 // Output, one field a line, values escaped (\\ \n \r \t \xNN) and in UTF-8:
 //   pid=<process that shows the box>
@@ -270,7 +272,7 @@ std::string identify_icon(const std::vector<Child>& children)
 
 int usage()
 {
-    fprintf(stderr, "usage: msgbox-driver (--pid PID | --image NAME) [--timeout MS] [--press ok|yes|no|cancel|none]\n");
+    fprintf(stderr, "usage: msgbox-driver (--pid PID | --image NAME) [--timeout MS] [--press ok|yes|no|cancel|none|answer]\n");
     return 1;
 }
 
@@ -296,7 +298,8 @@ int main(int argc, char** argv)
             return usage();
     }
     int press_id = 0;
-    if (_stricmp(press, "none") != 0 && (press_id = button_id(press)) == 0)
+    bool answer = _stricmp(press, "answer") == 0;
+    if (!answer && _stricmp(press, "none") != 0 && (press_id = button_id(press)) == 0)
         return usage();
     if ((root == 0) == image.empty())
         return usage();
@@ -332,6 +335,14 @@ int main(int argc, char** argv)
         for (size_t j = i; j > 0 && buttons[j]->rect.left < buttons[j - 1]->rect.left; --j)
             std::swap(buttons[j], buttons[j - 1]);
 
+    if (answer) {
+        for (int preferred : {IDOK, IDNO, IDCANCEL})
+            for (const Child* b : buttons)
+                if (press_id == 0 && b->id == preferred)
+                    press_id = preferred;
+        if (press_id == 0 && !buttons.empty())
+            press_id = buttons.front()->id;
+    }
     std::string names;
     const Child* target = nullptr;
     for (const Child* b : buttons) {
