@@ -1,0 +1,63 @@
+// The product as a user meets it: setup.exe around the demo package
+// installs Brackmoor VC with Wine's msiexec, and the installed launcher
+// starts the demo application, which shows what it received.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "programs.h"
+
+namespace {
+
+std::wstring system_program(const wchar_t* name)
+{
+    wchar_t directory[MAX_PATH + 1] = {};
+    GetSystemDirectoryW(directory, MAX_PATH + 1);
+    return std::wstring(directory) + L"\\" + name;
+}
+
+void uninstall_demo()
+{
+    ProgramRun run;
+    run.application = system_program(L"msiexec.exe");
+    run.command_line = L"msiexec.exe /x " + quote_argument(test_directory() + L"\\..\\demo-package\\brackmoor-vc-demo.msi") +
+                       L" /qn";
+    run_program(run, {}, 120000);
+}
+
+TEST(Demo, SetupInstallsTheDemoPackageAndTheLauncherStartsTheDemoApplication)
+{
+    uninstall_demo();
+    ProgramRun setup;
+    setup.application = test_directory() + L"\\setup-demo.exe";
+    setup.command_line = quote_argument(setup.application) + L" --quiet";
+    CompletedRun installed = run_program(setup, {}, 120000);
+    ASSERT_TRUE(installed.ended) << installed.failure;
+    ASSERT_EQ(installed.exit_code, 0u);
+
+    wchar_t program_files[MAX_PATH + 1] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"ProgramW6432", program_files, MAX_PATH + 1), 0u);
+    std::wstring home = std::wstring(program_files) + L"\\Brackmoor VC";
+    ProgramRun launcher;
+    launcher.application = home + L"\\BrackmoorVC.exe";
+    launcher.command_line = quote_argument(launcher.application) + L" \"first argument\" second";
+    launcher.unset_environment = {L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME", L"JVM_LOG"};
+    CompletedRun done = run_program(launcher, {"OK"}, 60000);
+    uninstall_demo();
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    const MessageBoxSeen& box = done.boxes[0];
+    EXPECT_EQ(box.caption, "Brackmoor VC demo application");
+    EXPECT_EQ(box.icon, "information");
+    std::string native = utf8_of(home) + "\\native";
+    EXPECT_EQ(box.text,
+              "The Brackmoor VC demo application runs.\n\nJVM options:\n"
+              "  -Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib\n"
+              "  -Dfelix.config.properties=file:./lib/felix.client.run.properties\n"
+              "  -Djava.util.logging.config.file=lib/logging.properties\n"
+              "  -Djava.library.path=" + native + "\n  -Djna.library.path=" + native +
+                  "\n  -Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC\n\nArguments:\n  first argument\n  second\n\n"
+                  "Working directory: " + utf8_of(home));
+}
+
+}  // namespace
