@@ -1,5 +1,5 @@
 // The few Java Native Interface types and function-table slots the
-// launcher uses, declared from the JNI specification's published layout:
+// launcher uses, declared from the Java Native Interface's published layout:
 // a JNIEnv points to a table of functions, each at a fixed index; a JavaVM
 // to the invocation table.
 #pragma once
