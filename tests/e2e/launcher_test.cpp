@@ -128,6 +128,17 @@ protected:
     {
         run.set_environment.push_back({name, value});
     }
+    // A run whose application crashes once (lock file, exit code 3), with
+    // the Java home `parts` beside the launcher.
+    ProgramRun crashing_once_run(unsigned parts, const std::wstring& arguments)
+    {
+        EXPECT_TRUE(make_java_home(app_.path() + L"\\jre", parts));
+        std::wstring counter = data_.path() + L"\\crashes.txt";
+        EXPECT_TRUE(write_file(counter, "1"));
+        ProgramRun run = launcher_run(arguments);
+        set(run, L"JVM_CRASHES", counter);
+        return run;
+    }
 
     std::vector<std::string> rows() { return log_rows(log_); }
     std::string app(const char* tail = "") { return utf8_of(app_.path()) + tail; }
@@ -353,12 +364,7 @@ TEST_F(Launcher, NoRuntimeAnywhereShowsTheMessageAndEndsWithZero)
 // The supervisor.
 TEST_F(Launcher, ACrashWithTheLockFileOffersARelaunchAndYesStartsAgain)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
-    std::wstring counter = data_.path() + L"\\crashes.txt";
-    ASSERT_TRUE(write_file(counter, "1"));
-    ProgramRun run = launcher_run(L"same tail");
-    set(run, L"JVM_CRASHES", counter);
-    CompletedRun done = run_program(run, {"Yes"}, 60000);
+    CompletedRun done = run_program(crashing_once_run(kClient, L"same tail"), {"Yes"}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
     const MessageBoxSeen& prompt = done.boxes[0];
@@ -438,6 +444,7 @@ TEST_F(Launcher, ALockPathThatIsADirectoryCountsAsNoLockFile)
     EXPECT_EQ(count(rows(), "exit=4"), 1);
 }
 
+// LOCALAPPDATA's value, or null for unset.
 class UnusableLocalAppData : public Launcher, public testing::WithParamInterface<const wchar_t*> {};
 
 TEST_P(UnusableLocalAppData, NeverGivesAPrompt)
@@ -446,15 +453,13 @@ TEST_P(UnusableLocalAppData, NeverGivesAPrompt)
     ProgramRun run = launcher_run();
     set(run, L"JVM_LOCK", L"1");
     set(run, L"JVM_EXIT", L"6");
-    for (auto& variable : run.set_environment)
-        if (variable.first == L"LOCALAPPDATA")
-            variable.second = GetParam();
-    if (*GetParam() == L'-') {
-        run.set_environment.erase(std::remove_if(run.set_environment.begin(), run.set_environment.end(),
-                                                 [](const auto& v) { return v.first == L"LOCALAPPDATA"; }),
-                                  run.set_environment.end());
+    run.set_environment.erase(std::remove_if(run.set_environment.begin(), run.set_environment.end(),
+                                             [](const auto& v) { return v.first == L"LOCALAPPDATA"; }),
+                              run.set_environment.end());
+    if (GetParam() != nullptr)
+        set(run, L"LOCALAPPDATA", GetParam());
+    else
         run.unset_environment.push_back(L"LOCALAPPDATA");
-    }
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
@@ -462,21 +467,16 @@ TEST_P(UnusableLocalAppData, NeverGivesAPrompt)
 }
 
 const std::wstring kLongFolder = L"C:\\" + std::wstring(265, L'l');
-INSTANTIATE_TEST_SUITE_P(Values, UnusableLocalAppData, testing::Values(L"-unset", L"", kLongFolder.c_str()),
+INSTANTIATE_TEST_SUITE_P(Values, UnusableLocalAppData, testing::Values(nullptr, L"", kLongFolder.c_str()),
                          [](const testing::TestParamInfo<const wchar_t*>& info) {
                              return info.index == 0 ? "Unset" : info.index == 1 ? "Empty" : "Over260";
                          });
 
 TEST_F(Launcher, AnExternalApplicationIsResumedAndWatchedByTheSupervisor)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kJava));
-    std::wstring counter = data_.path() + L"\\crashes.txt";
-    ASSERT_TRUE(write_file(counter, "1"));
-    ProgramRun run = launcher_run(L"x");
-    set(run, L"JVM_CRASHES", counter);
     // The runtime host ends with 0 as soon as it has reported java.exe: the
     // prompt shows that the supervisor waited for java.exe itself.
-    CompletedRun done = run_program(run, {"No"}, 60000);
+    CompletedRun done = run_program(crashing_once_run(kJava, L"x"), {"No"}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.boxes[0].text, "Ouch, it seems Brackmoor VC has crashed!\r\n\r\nRelaunch it?");
     auto log = rows();
