@@ -14,6 +14,8 @@
 //   text=<text>
 //   icon=error|warning|question|information|none|unknown
 //   buttons=<names left to right, comma-separated: OK, Cancel, Yes, No, ...>
+//   window=<left>,<top>,<width>,<height>   the box with its frame, in screen
+//                             pixels (scripts cut screenshots with it)
 //   pressed=<name>            (only when a button was pressed)
 // Exit code: 0 box found (and pressed), 2 no box within the time, 3 the box
 // has no such button, 1 bad usage or a failure of the driver itself.
@@ -357,6 +359,9 @@ int main(int argc, char** argv)
     printf("text=%s\n", escape_row_value(utf8_of_wide(window_text(GetDlgItem(box, kTextControlId)).c_str())).c_str());
     printf("icon=%s\n", identify_icon(children).c_str());
     printf("buttons=%s\n", names.c_str());
+    RECT frame{};
+    GetWindowRect(box, &frame);
+    printf("window=%ld,%ld,%ld,%ld\n", frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
     fflush(stdout);
     if (press_id == 0)
         return 0;
