@@ -35,6 +35,13 @@ TEST_P(DriverReadsBox, ReportsCaptionTextIconButtonsAndPresses)
     EXPECT_EQ(box.buttons, c.buttons);
     EXPECT_EQ(box.pressed, c.press);
     EXPECT_EQ(done.exit_code, c.exit_code);
+    // Where the box is, for screenshots: on the screen, and not a sliver.
+    EXPECT_GE(box.window.left, 0);
+    EXPECT_GE(box.window.top, 0);
+    EXPECT_LE(box.window.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(box.window.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_GT(box.window.right - box.window.left, 100);
+    EXPECT_GT(box.window.bottom - box.window.top, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(

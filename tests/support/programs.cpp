@@ -219,6 +219,11 @@ int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBo
             seen->icon = value;
         else if (key == "pressed")
             seen->pressed = value;
+        else if (key == "window") {
+            long left = 0, top = 0, width = 0, height = 0;
+            if (sscanf(value.c_str(), "%ld,%ld,%ld,%ld", &left, &top, &width, &height) == 4)
+                seen->window = RECT{left, top, left + width, top + height};
+        }
         else if (key == "buttons")
             for (size_t b = 0; b < value.size();) {
                 size_t comma = value.find(',', b);

@@ -55,6 +55,7 @@ struct MessageBoxSeen {
     std::string text;     // UTF-8
     std::string icon;     // error, warning, question, information, none, unknown
     std::vector<std::string> buttons;
+    RECT window{};  // the box with its frame, in screen pixels
     std::string pressed;
 };
 
