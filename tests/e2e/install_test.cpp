@@ -285,6 +285,12 @@ struct BrokenCase {
     DWORD code;
 };
 
+// How the case reads in test listings and failures.
+void PrintTo(const BrokenCase& c, std::ostream* os)
+{
+    *os << utf8_of(c.program);
+}
+
 class BrokenPayload : public Install, public testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenPayload, InstallsNothingAndLeavesNoPackageFile)

@@ -91,6 +91,12 @@ struct MessageCase {
     const char* result;
 };
 
+// How the case reads in test listings and failures.
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << utf8_of(c.request) << ", press " << c.press;
+}
+
 class LauncherMessage : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(LauncherMessage, ComesFromTheStringTableWithTheDisplayName)

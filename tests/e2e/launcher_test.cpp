@@ -193,6 +193,12 @@ struct FailCase {
     const char* step;
 };
 
+// How the case reads in test listings and failures.
+void PrintTo(const FailCase& c, std::ostream* os)
+{
+    *os << c.step;
+}
+
 class FailingJniStep : public Launcher, public testing::WithParamInterface<FailCase> {};
 
 TEST_P(FailingJniStep, PassesOnToTheNextCandidateWithNothingLeftLoaded)
@@ -396,6 +402,12 @@ struct QuietEnd {
     const wchar_t* exit_code;  // null: main returns
     bool lock;
 };
+
+// How the case reads in test listings and failures.
+void PrintTo(const QuietEnd& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NoPrompt : public Launcher, public testing::WithParamInterface<QuietEnd> {};
 

@@ -18,6 +18,12 @@ struct BoxCase {  // one MessageBoxA style and what the driver must see of it
     DWORD exit_code;  // the button MessageBoxA reported to the fixture
 };
 
+// How the case reads in test listings and failures.
+void PrintTo(const BoxCase& c, std::ostream* os)
+{
+    *os << "style " << utf8_of(c.style) << ", press " << c.press;
+}
+
 class DriverReadsBox : public testing::TestWithParam<BoxCase> {};
 
 TEST_P(DriverReadsBox, ReportsCaptionTextIconButtonsAndPresses)

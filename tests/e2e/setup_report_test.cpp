@@ -115,6 +115,12 @@ struct NameCase {
     const char* title;
 };
 
+// How the case reads in test listings and failures.
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << utf8_of(c.file);
+}
+
 class ProgramName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(ProgramName, GivesTheTitleOfCaptionAndReport)
@@ -172,6 +178,12 @@ struct SkipCase {
     bool quiet;
 };
 
+// How the case reads in test listings and failures.
+void PrintTo(const SkipCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Wow64Skipped : public testing::TestWithParam<SkipCase> {};
 
 TEST_P(Wow64Skipped, GoesStraightToThePayload)
@@ -204,6 +216,12 @@ struct ParentCase {
     const wchar_t* name;
     bool ended;
 };
+
+// How the case reads in test listings and failures.
+void PrintTo(const ParentCase& c, std::ostream* os)
+{
+    *os << utf8_of(c.name);
+}
 
 class UpdaterParent : public testing::TestWithParam<ParentCase> {};
 

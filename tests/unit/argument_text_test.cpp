@@ -18,6 +18,21 @@ struct RejoinCase {
     const wchar_t* output;
 };
 
+// How the case reads in test listings and failures (escaped: ctest reads
+// the names from lines and ';'-lists).
+void PrintTo(const RejoinCase& c, std::ostream* os)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    *os << '<';
+    for (const wchar_t* p = c.input; *p; ++p) {
+        if (*p >= 0x20 && *p < 0x7F && *p != ';' && *p != '\\')
+            *os << static_cast<char>(*p);
+        else
+            *os << "\\x" << digits[(*p >> 4) & 15] << digits[*p & 15];
+    }
+    *os << '>';
+}
+
 class Rejoin : public testing::TestWithParam<RejoinCase> {};
 
 TEST_P(Rejoin, GivesTheInstallerPropertiesText)

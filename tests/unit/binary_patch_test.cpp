@@ -13,6 +13,15 @@ struct NumberCase {
     int32_t value;  // when decoded
 };
 
+// How the case reads in test listings and failures.
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    *os << "bytes";
+    for (unsigned char b : c.bytes)
+        *os << ' ' << digits[b >> 4] << digits[b & 15];
+}
+
 class PatchNumber : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(PatchNumber, DecodesInRangeAndRefusesTheRest)
