@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/make-setup wraps a package the way setup reads it: one xz stream
 # with one block, LZMA2 with a 64 MiB dictionary and CRC64, nothing after
-# it; --payload embeds bytes as they are; the result is reproducible.
+# it; --payload embeds bytes as they are; the result is reproducible;
+# --version sets the version block of setup and launcher, and the next run
+# without it is back at the default.
 #   check-make-setup.sh SOURCE_DIR PACKAGE.msi
 set -euo pipefail
 root=$1 package=$2
@@ -20,6 +22,25 @@ grep -q -- '--lzma2=dict=64MiB' "$work/list.txt"
 # Nothing after the stream: its size is the resource's size.
 [ "$(xz -lvv --robot "$work/payload.xz" | awk -F"\t" '$1 == "totals" { print $4 }')" = "$(stat -c %s "$work/payload.xz")" ]
 
+# version_of PROGRAM: the file and product version of its version block,
+# as numbers and as texts.
+version_of() {
+  wrestool -x --raw --type=16 "$1" | perl -0777 -ne '
+    /\xBD\x04\xEF\xFE.{4}(.{16})/s or die "no fixed version information\n";
+    my ($fms, $fls, $pms, $pls) = unpack "V4", $1;
+    sub numbers { join ".", $_[0] >> 16, $_[0] & 0xffff, $_[1] >> 16, $_[1] & 0xffff }
+    sub text { my $key = join "", map { "$_\0" } split //, $_[0];
+               /\Q$key\E\0\0(?:\0\0)?((?:[^\0]\0)+)/s ? $1 =~ s/\0//gr : "<missing>" }
+    print join(" ", numbers($fms, $fls), numbers($pms, $pls), text("FileVersion"), text("ProductVersion")), "\n";'
+}
+[ "$(version_of "$work/setup.exe")" = "2.4.0.1 2.4.0.1 2.4.0.1 2.4.0.1" ] || { echo "default version: $(version_of "$work/setup.exe")" >&2; exit 1; }
+"$root/scripts/make-setup" --msi "$package" --version 2.4.1.7 --out "$work/versioned.exe" >/dev/null
+[ "$(version_of "$work/versioned.exe")" = "2.4.1.7 2.4.1.7 2.4.1.7 2.4.1.7" ] || { echo "--version 2.4.1.7: $(version_of "$work/versioned.exe")" >&2; exit 1; }
+"$root/scripts/make-setup" --launcher --version 65535.0.10.65534 --out "$work/BrackmoorVC.exe" >/dev/null
+[ "$(version_of "$work/BrackmoorVC.exe")" = "65535.0.10.65534 65535.0.10.65534 65535.0.10.65534 65535.0.10.65534" ] \
+  || { echo "launcher --version: $(version_of "$work/BrackmoorVC.exe")" >&2; exit 1; }
+
+# Byte for byte the same as the first, the version given before included.
 "$root/scripts/make-setup" --msi "$package" --out "$work/again.exe" >/dev/null
 cmp "$work/setup.exe" "$work/again.exe"
 
