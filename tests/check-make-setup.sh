@@ -24,15 +24,7 @@ grep -q -- '--lzma2=dict=64MiB' "$work/list.txt"
 
 # version_of PROGRAM: the file and product version of its version block,
 # as numbers and as texts.
-version_of() {
-  wrestool -x --raw --type=16 "$1" | perl -0777 -ne '
-    /\xBD\x04\xEF\xFE.{4}(.{16})/s or die "no fixed version information\n";
-    my ($fms, $fls, $pms, $pls) = unpack "V4", $1;
-    sub numbers { join ".", $_[0] >> 16, $_[0] & 0xffff, $_[1] >> 16, $_[1] & 0xffff }
-    sub text { my $key = join "", map { "$_\0" } split //, $_[0];
-               /\Q$key\E\0\0(?:\0\0)?((?:[^\0]\0)+)/s ? $1 =~ s/\0//gr : "<missing>" }
-    print join(" ", numbers($fms, $fls), numbers($pms, $pls), text("FileVersion"), text("ProductVersion")), "\n";'
-}
+version_of() { wrestool -x --raw --type=16 "$1" | perl "$root/tests/tools/version-block.pl"; }
 [ "$(version_of "$work/setup.exe")" = "2.4.0.1 2.4.0.1 2.4.0.1 2.4.0.1" ] || { echo "default version: $(version_of "$work/setup.exe")" >&2; exit 1; }
 "$root/scripts/make-setup" --msi "$package" --version 2.4.1.7 --out "$work/versioned.exe" >/dev/null
 [ "$(version_of "$work/versioned.exe")" = "2.4.1.7 2.4.1.7 2.4.1.7 2.4.1.7" ] || { echo "--version 2.4.1.7: $(version_of "$work/versioned.exe")" >&2; exit 1; }
