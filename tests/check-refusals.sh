@@ -68,6 +68,7 @@ make_setup_cases=(
   "$P|--sign $in/missing.pfx: no such file|--msi $in/good.msi --sign $in/missing.pfx --out $out"
   "$P|--timestamp goes with --sign|--msi $in/good.msi --timestamp http://127.0.0.1:1/ --out $out"
   "$P|--timestamp 127.0.0.1: give the time-stamping server's http:// or https:// URL|--msi $in/good.msi --sign $in/cert.pfx --timestamp 127.0.0.1 --out $out"
+  "BRACKMOOR_TIMESTAMP_TIMEOUT=soon|BRACKMOOR_TIMESTAMP_TIMEOUT=soon: give the seconds to wait|--msi $in/good.msi --sign $in/cert.pfx --timestamp http://127.0.0.1:1/ --out $out"
   "-|--version 2.4.1: give four numbers separated by dots|--msi $in/good.msi --version 2.4.1 --out $out"
   "-|--version 2.4.0.65536: each number is at most 65535|--msi $in/good.msi --version 2.4.0.65536 --out $out"
   "-|--version 2.4.x.1: give four numbers|--launcher --version 2.4.x.1 --out $work/dist/BrackmoorVC.exe"

@@ -3,9 +3,9 @@
 # counter-signature from a time-stamping server of the test's own on
 # 127.0.0.1 (openssl's ts responder, a throwaway CA with a signing and a
 # time-stamping certificate), which osslsigncode shows and accepts with the
-# test's CA and refuses without it; a server that refuses the connection or
-# answers without a token fails the run and leaves the previous output as
-# it was.
+# test's CA and refuses without it; a server that refuses the connection,
+# answers without a token or does not answer at all fails the run and
+# leaves the previous output as it was.
 #   check-timestamp.sh SOURCE_DIR PACKAGE.msi
 set -euo pipefail
 root=$1 package=$2
@@ -89,18 +89,25 @@ grep -q '^Timestamp Server Signature verification: ok' "$work/other.log" \
 wrestool -x --raw --type=10 --name=12 "$work/dist/setup.exe" | xz -dc | cmp - "$package"
 stop_server
 
-# A server that cannot be reached, and one that answers without a token:
-# the run fails, names the server, and the previous setup.exe stays.
+# A server that cannot be reached, one that answers without a token and one
+# that does not answer: the run fails, names the server, and the previous
+# setup.exe stays.
 cp "$work/dist/setup.exe" "$work/previous.exe"
-closed=$port
-start_server fail
-for url in "http://127.0.0.1:$closed/" "http://127.0.0.1:$port/"; do
-  if "$root/scripts/make-setup" --msi "$package" --sign "$work/signer.pfx" --timestamp "$url" \
-       --out "$work/dist/setup.exe" >"$work/make.log" 2>&1; then
-    fail "make-setup succeeded with the time-stamping server $url"
+# try_server URL MESSAGE
+try_server() {
+  if BRACKMOOR_TIMESTAMP_TIMEOUT=2 "$root/scripts/make-setup" --msi "$package" --sign "$work/signer.pfx" \
+       --timestamp "$1" --out "$work/dist/setup.exe" >"$work/make.log" 2>&1; then
+    fail "make-setup succeeded with the time-stamping server $1"
   fi
-  grep -q "time-stamping server $url" "$work/make.log" || { cat "$work/make.log" >&2; fail "the failure does not name $url"; }
-  cmp -s "$work/dist/setup.exe" "$work/previous.exe" || fail "a failed run ($url) replaced the previous setup.exe"
-  [ "$(ls -A "$work/dist")" = setup.exe ] || fail "a failed run ($url) left files behind: $(ls -A "$work/dist")"
-done
+  grep -q -F "$2" "$work/make.log" || { cat "$work/make.log" >&2; fail "the failure does not say \"$2\""; }
+  cmp -s "$work/dist/setup.exe" "$work/previous.exe" || fail "a failed run ($1) replaced the previous setup.exe"
+  [ "$(ls -A "$work/dist")" = setup.exe ] || fail "a failed run ($1) left files behind: $(ls -A "$work/dist")"
+}
+try_server "http://127.0.0.1:$port/" "time-stamping server http://127.0.0.1:$port/, password or certificate?"
+start_server fail
+try_server "http://127.0.0.1:$port/" "time-stamping server http://127.0.0.1:$port/, password or certificate?"
+stop_server
+start_server silent
+try_server "http://127.0.0.1:$port/" "the time-stamping server http://127.0.0.1:$port/ did not answer within 2 s"
+stop_server
 echo "timestamp: ok"

@@ -1,18 +1,19 @@
 #!/usr/bin/perl
 # An RFC 3161 time-stamping server on 127.0.0.1 for the tests: openssl's
 # "ts -reply" behind a minimal HTTP/1.0 handler, one request at a time.
-#   time-stamp-server.pl PORT-FILE WORK-DIR answer|fail -- OPENSSL-TS-REPLY-OPTIONS...
+#   time-stamp-server.pl PORT-FILE WORK-DIR answer|fail|silent -- OPENSSL-TS-REPLY-OPTIONS...
 # It listens on a free port, writes the port number to PORT-FILE and serves
 # until it is ended. "answer" replies with openssl's time-stamp token;
-# "fail" reads each request and answers HTTP 503 without a token. Every
-# request is logged to WORK-DIR/requests.log.
+# "fail" reads each request and answers HTTP 503 without a token; "silent"
+# reads the first request and never answers. Every request is logged to
+# WORK-DIR/requests.log.
 use strict;
 use warnings;
 use IO::Socket::INET;
 
 my ($port_file, $work, $mode, $dashes, @reply_options) = @ARGV;
-die "usage: time-stamp-server.pl PORT-FILE WORK-DIR answer|fail -- OPTIONS...\n"
-    unless defined $dashes && $dashes eq '--' && ($mode eq 'answer' || $mode eq 'fail');
+die "usage: time-stamp-server.pl PORT-FILE WORK-DIR answer|fail|silent -- OPTIONS...\n"
+    unless defined $dashes && $dashes eq '--' && $mode =~ /^(answer|fail|silent)$/;
 
 my $server = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => 0, Proto => 'tcp',
                                    Listen => 5, ReuseAddr => 1) or die "listen: $!\n";
@@ -38,6 +39,7 @@ while (my $client = $server->accept()) {
     open(my $log, '>>', "$work/requests.log") or die;
     print $log ($request // "(nothing)\n");
     close $log;
+    sleep 3600 if $mode eq 'silent';
 
     my ($status, $body) = ('503 Service Unavailable', '');
     if ($mode eq 'answer') {
