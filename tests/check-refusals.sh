@@ -18,7 +18,8 @@ mkdir -p "$in/dir" "$in/no-runtime/bin" "$work/dist"
 echo "release notes" >"$in/notes.txt"
 cp "$in/notes.txt" "$in/notes.msi"
 : >"$in/empty.msi"
-(cd "$in" && zip -q notes.zip notes.txt)
+# A zip archive's local header in front of the notes.
+{ printf 'PK\x03\x04\x0a\x00\x00\x00\x00\x00'; cat "$in/notes.txt"; } >"$in/notes.zip"
 # A compound-file signature in front of bytes that are no database.
 { printf '\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1'; head -c 4096 /dev/zero; } >"$in/signature-only.msi"
 cp "$package" "$in/good.msi"
