@@ -125,12 +125,18 @@ TEST_F(Trace, AnInProcessStartIsWrittenWithItsOptions)
 {
     ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
     ASSERT_TRUE(write_file(app_.path() + L"\\BrackmoorVC.vmoptions", "# memory\n-Xmx1g\n"));
+    std::wstring user_folder = data_.path() + L"\\Brackmoor VC";
+    ASSERT_TRUE(make_directories(user_folder));
+    ASSERT_TRUE(write_file(user_folder + L"\\BrackmoorVC.vmoptions", "-Xmx2g\n-cp\n"));
     CompletedRun done = run_program(launcher_run(trace_.c_str()), {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     std::vector<std::string> lines = traced();
     SCOPED_TRACE(dump(lines));
     std::string library = escaped(app("\\jre\\bin\\client\\jvm.dll"));
     EXPECT_GE(find_line(lines, "host: options file " + escaped(app("\\BrackmoorVC.vmoptions")) + ": read, 1 option"),
+              0);
+    EXPECT_GE(find_line(lines, "host: options file " + escaped(utf8_of(user_folder)) +
+                                   R"(\\BrackmoorVC\.vmoptions ignored, line 2: .+: 13 \(.+\))"),
               0);
     int start = find_line(lines, "host: in-process start with " + library + ", 7 JVM options:");
     ASSERT_GE(start, 0);
