@@ -117,9 +117,11 @@ void read_options_file(const char* path)
             ansi_size += strlen(ansi[done]) + 1;
     }
     char* joined = nullptr;
-    if (converted)
+    if (converted && count > 0)
         joined = static_cast<char*>(realloc(file_jvm_options, file_jvm_options_size + ansi_size));
-    if (joined != nullptr) {
+    if (converted && count == 0) {
+        trace("options file %s: read, no options", path);
+    } else if (joined != nullptr) {
         file_jvm_options = joined;
         char* at = joined + file_jvm_options_size;
         for (int i = 0; i < count; ++i) {

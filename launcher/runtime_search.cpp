@@ -28,10 +28,16 @@ DWORD probe_current_directory(int* still_searching)
     return probe_java_directory(directory.get(), true, still_searching);
 }
 
+// How the trace names the candidates.
 const char* const kCandidateNames[] = {
-    "the current directory",    "JAVA_HOME",           "JRE_HOME",
-    "JDK_HOME",                 "HKEY_CURRENT_USER registration", "HKEY_LOCAL_MACHINE registration",
-    "javaw.exe on the search path", "java.exe on the search path",
+    "the current directory",
+    "JAVA_HOME",
+    "JRE_HOME",
+    "JDK_HOME",
+    "HKEY_CURRENT_USER registration",
+    "HKEY_LOCAL_MACHINE registration",
+    "javaw.exe on the search path",
+    "java.exe on the search path",
 };
 
 // Candidate `index` (1 to 8) of the search order.

@@ -139,12 +139,11 @@ bool run_cycle(const char* own_path, const char* command_tail)
         return false;
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     int answer = show_resource_message(kCrashPromptString, inserts, own_path, MB_ICONWARNING | MB_YESNO);
-    if (answer == 0)
+    if (answer == 0) {
         trace_result(GetLastError(), "crash prompt not shown");
-    else
-        trace("crash prompt answered %s", answer == IDYES ? "Yes" : "No");
-    if (answer == 0)
         return false;
+    }
+    trace("crash prompt answered %s", answer == IDYES ? "Yes" : "No");
     DeleteFileA(lock.get());
     return answer == IDYES;
 }
