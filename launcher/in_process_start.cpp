@@ -12,6 +12,7 @@
 #include "owners.h"
 #include "roles.h"
 #include "string_convert.h"
+#include "trace.h"
 
 namespace {
 
@@ -154,8 +155,10 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
     if (!options)
         return ERROR_OUTOFMEMORY;
     char* option = options_text;
+    trace("in-process start with %s, %d JVM options:", jvm_library, option_count);
     for (int i = 0; i < option_count; ++i) {
         options.get()[i].optionString = option;
+        trace("  option %d: %s", i + 1, option);
         option += strlen(option) + 1;
     }
     JavaVMInitArgs arguments = {JNI_VERSION_1_2, option_count, options.get(), JNI_FALSE};
@@ -164,8 +167,11 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
     jint created = create(&vm, reinterpret_cast<void**>(&env), &arguments);
     options.reset();
     options_owner.reset();
-    if (created != 0)
+    if (created != 0) {
+        trace("JNI_CreateJavaVM returned %ld", static_cast<long>(created));
         return ERROR_FUNCTION_FAILED;
+    }
+    trace("Java VM created: the application's main runs in this process");
 
     DWORD result = run_main(env, still_searching);
     // Teardown, on every path once the VM exists: a pending exception

@@ -4,8 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "jvm_options.h"
 #include "launcher.h"
 #include "roles.h"
+#include "trace.h"
 
 namespace {
 
@@ -22,6 +24,17 @@ void enter_module_directory()
         *file_part = '\0';
         SetCurrentDirectoryA(directory);
     }
+}
+
+// Where this instance stands, for the trace.
+void trace_places()
+{
+    if (!tracing())
+        return;
+    char directory[MAX_PATH + 1];
+    DWORD length = GetCurrentDirectoryA(MAX_PATH + 1, directory);
+    trace("module path %s", module_path);
+    trace("working directory %s", length > 0 && length <= MAX_PATH ? directory : "(not known)");
 }
 
 }  // namespace
@@ -44,13 +57,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 
     bool is_same = false;
     parent_is_same_image(module_path, &is_same);
+    trace_start(is_same ? "host" : "supervisor");
     if (is_same) {
         take_channel_option(command_tail);
         enter_module_directory();
+        trace_places();
+        trace("channel %s, application arguments [%s]", channel != INVALID_HANDLE_VALUE ? "open" : "none",
+              application_arguments != nullptr ? application_arguments : "(none)");
+        read_options_files(module_path);
         find_java_runtime(module_path);
+        free_options_files();
     } else {
+        trace_places();
         run_supervisor(module_path, command_tail);
     }
+    trace("ends");
+    trace_stop();
     free(module_path);
     module_path = nullptr;
     return 0;

@@ -6,6 +6,7 @@
 #include "launcher.h"
 #include "owners.h"
 #include "roles.h"
+#include "trace.h"
 
 namespace {
 
@@ -26,6 +27,18 @@ DWORD probe_current_directory(int* still_searching)
         return length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
     return probe_java_directory(directory.get(), true, still_searching);
 }
+
+// How the trace names the candidates.
+const char* const kCandidateNames[] = {
+    "the current directory",
+    "JAVA_HOME",
+    "JRE_HOME",
+    "JDK_HOME",
+    "HKEY_CURRENT_USER registration",
+    "HKEY_LOCAL_MACHINE registration",
+    "javaw.exe on the search path",
+    "java.exe on the search path",
+};
 
 // Candidate `index` (1 to 8) of the search order.
 DWORD try_candidate(int index, int* still_searching)
@@ -49,10 +62,15 @@ void find_java_runtime(const char* own_path)
     int still_searching = 1;
     for (int index = 1; index <= 8; ++index) {
         // A candidate is done when it returned 0 and started the application.
+        trace("candidate %d, %s", index, kCandidateNames[index - 1]);
         DWORD result = try_candidate(index, &still_searching);
-        if (result == 0 && still_searching == 0)
+        if (result == 0 && still_searching == 0) {
+            trace("candidate %d started the application", index);
             return;
+        }
+        trace_result(result, "candidate %d, %s, started nothing", index, kCandidateNames[index - 1]);
     }
+    trace("no candidate started the application: the missing-runtime message");
 
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     if (show_resource_message(kMissingRuntimeString, inserts, own_path, MB_ICONERROR) != 0)

@@ -9,6 +9,7 @@
 #include "launcher.h"
 #include "owners.h"
 #include "roles.h"
+#include "trace.h"
 
 namespace {
 
@@ -93,14 +94,19 @@ bool run_cycle(const char* own_path, const char* command_tail)
     // A lock file there already: another instance of the application runs,
     // so this one is neither waited for nor judged.
     bool wait_for_exit = !is_file(lock.get());
+    trace("lock file %s %s before the start", lock ? lock.get() : "(none: LOCALAPPDATA unusable)",
+          wait_for_exit ? "absent" : "present, so no wait and no crash test");
 
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION host;
     if (!CreateProcessA(own_path, line.get(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &host))
+                        &host)) {
+        trace_result(GetLastError(), "runtime host not started, command line %s", line.get());
         return false;
+    }
+    trace("runtime host started, process %lu, command line %s", host.dwProcessId, line.get());
     CloseHandle(host.hThread);
     line.reset();
     // Now the host's end of the pipe is the only one: its closing is end of file.
@@ -108,6 +114,9 @@ bool run_cycle(const char* own_path, const char* command_tail)
 
     UniqueHandle watched = watched_process(read_end.get(), UniqueHandle(host.hProcess));
     read_end.reset();
+    DWORD watched_id = GetProcessId(watched.get());
+    trace("watching process %lu (%s)", watched_id,
+          watched_id == host.dwProcessId ? "the runtime host: no usable record" : "reported over the channel, resumed");
 
     bool have_exit_code = false;
     if (wait_for_exit) {
@@ -116,15 +125,25 @@ bool run_cycle(const char* own_path, const char* command_tail)
             waited = WaitForSingleObject(watched.get(), INFINITE);
         } while (waited == WAIT_TIMEOUT);
         have_exit_code = waited != WAIT_FAILED && GetExitCodeProcess(watched.get(), &exit_code);
+        if (have_exit_code)
+            trace("process %lu ended, exit code %lu", watched_id, exit_code);
+        else
+            trace_result(GetLastError(), "process %lu: no exit code", watched_id);
     }
     watched.reset();
 
-    if (!lock || !have_exit_code || exit_code == 0 || !is_file(lock.get()))
+    bool lock_after = is_file(lock.get());
+    trace("crash test: lock path %s, exit code %s%lu, lock file %s now", lock ? "set" : "none",
+          have_exit_code ? "" : "not read, ", exit_code, lock_after ? "present" : "absent");
+    if (!lock || !have_exit_code || exit_code == 0 || !lock_after)
         return false;
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     int answer = show_resource_message(kCrashPromptString, inserts, own_path, MB_ICONWARNING | MB_YESNO);
-    if (answer == 0)
+    if (answer == 0) {
+        trace_result(GetLastError(), "crash prompt not shown");
         return false;
+    }
+    trace("crash prompt answered %s", answer == IDYES ? "Yes" : "No");
     DeleteFileA(lock.get());
     return answer == IDYES;
 }
