@@ -117,3 +117,16 @@ int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* 
         return 0;
     return MessageBoxA(nullptr, message.get(), title, style);
 }
+
+int show_system_message(DWORD error, const char* title, UINT style)
+{
+    UniqueLocal<char*> text;
+    // "%1 is not a valid Win32 application." cannot be formatted without
+    // arguments: such a text is fetched again and shown as it is.
+    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, LANG_USER_DEFAULT,
+                       reinterpret_cast<LPSTR>(text.put()), 0, nullptr) == 0 &&
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text.put()), 0, nullptr) == 0)
+        return 0;
+    return MessageBoxA(nullptr, text.get(), title, style);
+}

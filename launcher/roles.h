@@ -34,3 +34,8 @@ void take_channel_option(const char* command_tail);
 // with `title` and `style`. Returns the button pressed, or 0 when a step
 // failed (GetLastError tells why).
 int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* title, UINT style);
+
+// Shows the system's text for `error` in a box with `title` and `style`; a
+// text with inserts is shown as it is. Returns the button pressed, or 0
+// when there is no text or no box.
+int show_system_message(DWORD error, const char* title, UINT style);

@@ -59,10 +59,6 @@ void find_java_runtime(const char* own_path)
         return;
     // The message itself could not be formed: the system's text for why.
     DWORD error = GetLastError();
-    if (error == 0)
-        return;
-    UniqueLocal<char*> text;
-    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, LANG_USER_DEFAULT,
-                       reinterpret_cast<LPSTR>(text.put()), 0, nullptr) != 0)
-        MessageBoxA(nullptr, text.get(), own_path, MB_ICONERROR);
+    if (error != 0)
+        show_system_message(error, own_path, MB_ICONERROR);
 }

@@ -129,6 +129,42 @@ INSTANTIATE_TEST_SUITE_P(
                                 "error", {"OK"}, "OK", "1"}),
     [](const testing::TestParamInfo<MessageCase>& info) { return info.index == 0 ? "Crash" : "MissingRuntime"; });
 
+// The fallback of the missing-runtime message: the system's text for the
+// error, a text with inserts as it is; no box for a code without text.
+TEST(LauncherMessage, TheSystemTextOfAnErrorIsShownAsItIs)
+{
+    for (DWORD code : {static_cast<DWORD>(ERROR_BAD_EXE_FORMAT), static_cast<DWORD>(ERROR_ACCESS_DENIED), DWORD{0x2000ABCD}}) {
+        char* expected = nullptr;
+        bool has_text = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                                       nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&expected), 0,
+                                       nullptr) != 0;
+        std::string text = has_text ? expected : "";
+        LocalFree(expected);
+        TemporaryDirectory temp;
+        std::wstring output = temp.path() + L"\\probe.txt";
+        ProgramRun run;
+        run.application = test_directory() + L"\\launcher-probe.exe";
+        run.command_line = quote_argument(run.application);
+        run.set_environment = {{L"SETUP_PROBE_OUTPUT", output}, {L"PROBE_SYSTEM_MESSAGE", std::to_wstring(code)}};
+        run.unset_environment = {L"PROBE_START_CHILD", L"PROBE_MESSAGE"};
+        CompletedRun done = run_program(run, has_text ? std::vector<const char*>{"OK"} : std::vector<const char*>{},
+                                        30000);
+        ASSERT_TRUE(done.ended) << code << ": " << done.failure;
+        if (code == ERROR_BAD_EXE_FORMAT) {
+            EXPECT_NE(text.find("%1"), std::string::npos) << "193 no longer tests a text with an insert";
+        }
+        if (!has_text) {
+            EXPECT_EQ(value_of(read_key_values(output), "message"), "0");
+            continue;
+        }
+        EXPECT_EQ(done.boxes[0].caption, utf8_of(run.application));
+        EXPECT_EQ(done.boxes[0].text, text);
+        EXPECT_EQ(done.boxes[0].icon, "error");
+        EXPECT_EQ(value_of(read_key_values(output), "message"), "1");
+    }
+}
+
 TEST(LauncherMessage, AMissingEntryShowsNothingAndGivesZero)
 {
     TemporaryDirectory temp;

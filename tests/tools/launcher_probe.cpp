@@ -8,6 +8,8 @@
 // an inheritable event whose value replaces "%d" in the tail.
 // With PROBE_MESSAGE=<id> <style> it shows the launcher's message <id> as
 // the launcher does and reports message=<button>.
+// With PROBE_SYSTEM_MESSAGE=<code> it shows the system's text for the code
+// as the missing-runtime fallback does and reports message=<button>.
 // With PROBE_SUPERVISE=1 it runs the supervisor's cycle on its own command
 // tail; the runtime host it starts (itself again) reports host_line=<its
 // command line> and channel=<open|none> to PROBE_CHILD_OUTPUT and ends.
@@ -73,6 +75,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         sscanf(message, "%u %x", &id, &style);
         DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
         int button = show_resource_message(id, inserts, path, style);
+        return write_report("message=" + std::to_string(button) + "\n");
+    }
+
+    if (GetEnvironmentVariableA("PROBE_SYSTEM_MESSAGE", message, sizeof message) > 0) {
+        int button = show_system_message(strtoul(message, nullptr, 0), path, MB_ICONERROR);
         return write_report("message=" + std::to_string(button) + "\n");
     }
 
