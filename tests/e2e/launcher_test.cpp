@@ -355,6 +355,59 @@ TEST_F(Launcher, TheExternalCommandLineIsExact)
     }
 }
 
+// The application's arguments are the same whichever way it starts: the
+// in-process start splits the command tail as java.exe splits it after
+// the main class, the first argument by the rules of the others.
+struct ArgumentCase {
+    const wchar_t* tail;
+    std::vector<std::string> arguments;
+};
+
+// How the case reads in test listings and failures.
+void PrintTo(const ArgumentCase& c, std::ostream* os)
+{
+    *os << "tail [" << utf8_of(c.tail) << "]";
+}
+
+class ApplicationArguments : public Launcher, public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(ApplicationArguments, AreTheSameInProcessAndInAJavaProcess)
+{
+    std::vector<std::string> in_process, external;
+    for (unsigned parts : {unsigned{kClient}, unsigned{kJava}}) {
+        TemporaryDirectory app;
+        std::wstring launcher = copy_program(L"BrackmoorVC.exe", app.path(), L"BrackmoorVC.exe");
+        ASSERT_TRUE(make_java_home(app.path() + L"\\jre", parts));
+        DeleteFileW(log_.c_str());
+        ProgramRun run = launcher_run();
+        run.application = launcher;
+        run.command_line = quote_argument(launcher) + L" " + GetParam().tail;
+        CompletedRun done = run_program(run, {}, 60000);
+        ASSERT_TRUE(done.ended) << done.failure;
+        std::vector<std::string>& received = parts == kClient ? in_process : external;
+        for (const std::string& row : rows()) {
+            const std::string key = parts == kClient ? "string=" : "argument=";
+            if (row.compare(0, key.size(), key) == 0)
+                received.push_back(row.substr(key.size()));
+        }
+    }
+    EXPECT_EQ(in_process, GetParam().arguments) << "in-process";
+    EXPECT_EQ(external, GetParam().arguments) << "java.exe";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, ApplicationArguments,
+    testing::Values(ArgumentCase{L"--config=\"C:\\My Files\\a.cfg\" next", {"--config=C:\\My Files\\a.cfg", "next"}},
+                    ArgumentCase{L"\"two words\" three", {"two words", "three"}},
+                    ArgumentCase{L"a\"b c\"d e", {"ab cd", "e"}},
+                    ArgumentCase{L"\\\"quoted\\\" x", {"\"quoted\"", "x"}},
+                    ArgumentCase{L"a\\\\\\\"b", {"a\\\"b"}},
+                    ArgumentCase{L"\"C:\\dir\\\\\" y", {"C:\\dir\\", "y"}},
+                    ArgumentCase{L"C:\\dir\\ y", {"C:\\dir\\", "y"}},
+                    ArgumentCase{L"\"\" x \"\"", {"", "x", ""}},
+                    ArgumentCase{L"   lead  trail   ", {"lead", "trail"}},
+                    ArgumentCase{L"one", {"one"}}));
+
 TEST_F(Launcher, NoRuntimeAnywhereShowsTheMessageAndEndsWithZero)
 {
     CompletedRun done = run_program(launcher_run(), {"OK"}, 60000);
