@@ -17,6 +17,7 @@ const char kErrorReport[] = "%1!s! has encountered error %2!d! in file %3!s! at 
 const char kCrashPrompt[] = "Ouch, it seems %1 has crashed!\n\nRelaunch it?";
 const char kMissingRuntime[] =
     "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run %1.";
+const char kNotResumed[] = "%1 could not be started: its Java process could not be resumed, and it has been ended.";
 
 struct StringEntry {
     UINT id;
@@ -191,7 +192,7 @@ TEST_P(ProgramResources, IconGroupHoldsFive32BitImages)
 const Program kPrograms[] = {
     {L"setup.exe", "Brackmoor", "Brackmoor Setup", {{2, kWow64Question}, {4, kErrorReport}}},
 #ifdef BRACKMOOR_HAS_LAUNCHER
-    {L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC", {{2, kCrashPrompt}, {3, kMissingRuntime}}},
+    {L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC", {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}},
 #endif
 };
 
