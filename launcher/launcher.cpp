@@ -7,25 +7,6 @@
 #include "launcher.h"
 #include "roles.h"
 
-namespace {
-
-// The runtime host works from the launcher's own directory, where the
-// application and a bundled Java runtime lie. Failures are silent.
-void enter_module_directory()
-{
-    char directory[MAX_PATH + 1];
-    char* file_part = nullptr;
-    DWORD length = GetFullPathNameA(module_path, MAX_PATH, directory, &file_part);
-    if (length == 0 || length > MAX_PATH - 1)
-        return;
-    if (file_part != nullptr && *file_part != '\0') {
-        *file_part = '\0';
-        SetCurrentDirectoryA(directory);
-    }
-}
-
-}  // namespace
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 {
     AttachConsole(ATTACH_PARENT_PROCESS);
@@ -46,8 +27,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     parent_is_same_image(module_path, &is_same);
     if (is_same) {
         take_channel_option(command_tail);
-        enter_module_directory();
-        find_java_runtime(module_path);
+        bool in_own_directory = enter_module_directory(module_path);
+        find_java_runtime(module_path, in_own_directory);
     } else {
         run_supervisor(module_path, command_tail);
     }

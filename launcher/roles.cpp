@@ -105,6 +105,19 @@ void take_channel_option(const char* command_tail)
     application_arguments = p;
 }
 
+bool enter_module_directory(const char* own_path)
+{
+    char directory[MAX_PATH + 1];
+    char* file_part = nullptr;
+    DWORD length = GetFullPathNameA(own_path, MAX_PATH, directory, &file_part);
+    if (length == 0 || length > MAX_PATH - 1)
+        return false;
+    if (file_part == nullptr || *file_part == '\0')
+        return false;
+    *file_part = '\0';
+    return SetCurrentDirectoryA(directory) != 0;
+}
+
 int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* title, UINT style)
 {
     char text[1024];

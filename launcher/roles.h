@@ -30,6 +30,11 @@ DWORD parent_is_same_image(const char* module_path, bool* is_same);
 // application_arguments to what follows the option.
 void take_channel_option(const char* command_tail);
 
+// Runtime host: makes the directory of `module_path` the current one, where
+// the application and a bundled Java runtime lie. False when the host is
+// still in the directory it inherited.
+bool enter_module_directory(const char* module_path);
+
 // Shows string table entry `string_id` formatted with `inserts` in a box
 // with `title` and `style`. Returns the button pressed, or 0 when a step
 // failed (GetLastError tells why).

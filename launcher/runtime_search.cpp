@@ -42,12 +42,24 @@ DWORD try_candidate(int index, int* still_searching)
     }
 }
 
+// Whether candidate `index` is decided by the current directory: the
+// directory itself, and the bare names, which CreateProcess looks up there
+// before PATH.
+bool depends_on_current_directory(int index)
+{
+    return index == 1 || index == 7 || index == 8;
+}
+
 }  // namespace
 
-void find_java_runtime(const char* own_path)
+void find_java_runtime(const char* own_path, bool in_own_directory)
 {
     int still_searching = 1;
     for (int index = 1; index <= 8; ++index) {
+        // Still in the directory the host inherited (a download folder,
+        // say): no runtime is taken from there.
+        if (!in_own_directory && depends_on_current_directory(index))
+            continue;
         // A candidate is done when it returned 0 and started the application.
         DWORD result = try_candidate(index, &still_searching);
         if (result == 0 && still_searching == 0)

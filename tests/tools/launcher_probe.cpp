@@ -10,6 +10,10 @@
 // the launcher does and reports message=<button>.
 // With PROBE_SYSTEM_MESSAGE=<code> it shows the system's text for the code
 // as the missing-runtime fallback does and reports message=<button>.
+// With PROBE_SEARCH=entered|stays it runs the runtime host's search on
+// its own command tail (no channel): "entered" from its own directory, as
+// the host works; "stays" from the directory it was started in, as when
+// the host cannot make its own directory the current one.
 // With PROBE_SUPERVISE=1 it runs the supervisor's cycle on its own command
 // tail; the runtime host it starts (itself again) reports host_line=<its
 // command line> and channel=<open|none> to PROBE_CHILD_OUTPUT and ends.
@@ -139,6 +143,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     if (GetEnvironmentVariableA("PROBE_SYSTEM_MESSAGE", message, sizeof message) > 0) {
         int button = show_system_message(strtoul(message, nullptr, 0), path, MB_ICONERROR);
         return write_report("message=" + std::to_string(button) + "\n");
+    }
+
+    char search[16];
+    if (GetEnvironmentVariableA("PROBE_SEARCH", search, sizeof search) > 0) {
+        take_channel_option(command_tail);
+        bool entered = strcmp(search, "stays") != 0 && enter_module_directory(path);
+        find_java_runtime(path, entered);
+        return 0;
     }
 
     char supervise[8];
