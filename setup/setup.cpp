@@ -248,6 +248,20 @@ DWORD find_parent_process(DWORD* parent_id, char** exe_name)
     return 0;
 }
 
+// Whether `process` was created after this process: then it cannot be its
+// parent, only an unrelated process that got the ended parent's id again.
+// Returns 0 or the recorded code of a failed query.
+static DWORD created_after_this_process(HANDLE process, bool* after)
+{
+    FILETIME created, own_created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return RECORD(GetLastError());
+    if (!GetProcessTimes(GetCurrentProcess(), &own_created, &exited, &kernel, &user))
+        return RECORD(GetLastError());
+    *after = CompareFileTime(&created, &own_created) > 0;
+    return 0;
+}
+
 void terminate_updater_parent()
 {
     static const char kUpdaterEnding[] = "up2date.exe";
@@ -263,11 +277,15 @@ void terminate_updater_parent()
     if (length < ending || memcmp(name.get() + length - ending, kUpdaterEnding, ending) != 0)
         return;
 
-    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, parent));
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
     if (!process) {
         RECORD(GetLastError());
         return;
     }
+    // The updater may have ended and its id gone to another process since.
+    bool stranger = false;
+    if (created_after_this_process(process.get(), &stranger) != 0 || stranger)
+        return;
     if (!TerminateProcess(process.get(), 0))
         RECORD(GetLastError());
 }
@@ -446,11 +464,16 @@ void wait_for_parent()
     DWORD parent = 0;
     if (find_parent_process(&parent, nullptr) != 0)
         return;
-    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, parent));
+    UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
     if (!process) {
         RECORD(GetLastError());
         return;
     }
+    // A parent that has ended may have left its id to a later process,
+    // which could run for ever: that one is not waited for.
+    bool stranger = false;
+    if (created_after_this_process(process.get(), &stranger) != 0 || stranger)
+        return;
     DWORD waited;
     do {
         waited = WaitForSingleObject(process.get(), INFINITE);

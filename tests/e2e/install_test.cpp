@@ -256,6 +256,32 @@ TEST_F(Install, WaitParentWithoutAParentInstallsAtOnce)
     EXPECT_EQ(recorded_value(L"Note"), "alone");
 }
 
+TEST_F(Install, WaitParentDoesNotWaitForALaterProcessThatGotTheParentsId)
+{
+    ProgramRun run = updater_run(L"exit-first", L"--wait-parent --quiet NOTE=not-waited");
+    RunningProgram parent;
+    ASSERT_EQ(parent.start(run), 0u);
+    DWORD parent_id = parent.pid(), thread_id = 0;
+    ASSERT_TRUE(parent.wait(30000, &thread_id));
+    parent.forget_process();
+    // The parent's id goes to a process started after the setup, which
+    // lives on for two minutes.
+    ProgramRun later;
+    later.application = test_directory() + L"\\updater.exe";
+    later.command_line = quote_argument(later.application);
+    later.set_environment = {{L"UPDATER_MODE", L"linger:120000"},
+                             {L"UPDATER_CHILD", quote_argument(system_program(L"cmd.exe")) + L" /c exit"}};
+    RunningProgram stranger;
+    ASSERT_EQ(start_with_reused_id(parent_id, later, &stranger), 0u) << "the parent's id did not come round";
+    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
+    ASSERT_TRUE(thread);
+    ResumeThread(thread.get());
+    ASSERT_EQ(WaitForSingleObject(thread.get(), 60000), WAIT_OBJECT_0) << "the setup waited for the later process";
+    EXPECT_EQ(recorded_value(L"Note"), "not-waited");
+    DWORD code = 0;
+    EXPECT_FALSE(stranger.wait(0, &code)) << "the later process was ended";
+}
+
 TEST_F(Install, XzdecLeavesThePackageInTheCurrentDirectoryAndInstallsNothing)
 {
     TemporaryDirectory work;

@@ -357,6 +357,42 @@ TEST(UpdaterHandShake, OtherParentsAreLeftAloneAndNothingIsRecorded)
     }
 }
 
+TEST(UpdaterHandShake, ALaterProcessThatGotTheUpdatersIdIsNotEnded)
+{
+    TemporaryDirectory temp, other;
+    std::wstring output = temp.path() + L"\\probe.txt";
+    ProgramRun run;
+    run.application = copy_program(L"updater.exe", temp.path(), L"up2date.exe");
+    run.command_line = quote_argument(run.application);
+    run.set_environment = {
+        {L"UPDATER_CHILD", quote_argument(test_directory() + L"\\setup-probe.exe") + L" --allow-elevation C:\\Dir"},
+        {L"SETUP_PROBE_OUTPUT", output},
+        {L"UPDATER_MODE", L"exit-first"}};
+    RunningProgram updater;
+    ASSERT_EQ(updater.start(run), 0u);
+    DWORD updater_id = updater.pid(), thread_id = 0;
+    ASSERT_TRUE(updater.wait(30000, &thread_id));
+    updater.forget_process();
+    // Another updater, started after the setup, gets the ended one's id:
+    // the name matches, but it is not the setup's parent.
+    wchar_t system[MAX_PATH + 1] = {};
+    GetSystemDirectoryW(system, MAX_PATH + 1);
+    ProgramRun later;
+    later.application = copy_program(L"updater.exe", other.path(), L"up2date.exe");
+    later.command_line = quote_argument(later.application);
+    later.set_environment = {{L"UPDATER_MODE", L"linger:60000"},
+                             {L"UPDATER_CHILD", quote_argument(std::wstring(system) + L"\\cmd.exe") + L" /c exit"}};
+    RunningProgram stranger;
+    ASSERT_EQ(start_with_reused_id(updater_id, later, &stranger), 0u) << "the updater's id did not come round";
+    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
+    ASSERT_TRUE(thread);
+    ResumeThread(thread.get());
+    ASSERT_EQ(WaitForSingleObject(thread.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(value_of(read_key_values(output), "result"), "0");
+    DWORD code = 0;
+    EXPECT_FALSE(stranger.wait(500, &code)) << "the later updater was ended, with exit code " << code;
+}
+
 TEST(UpdaterHandShake, ParentThatHasExitedIsNotFoundAndTheRunGoesOn)
 {
     auto rows = probe_under(L"up2date.exe", true);
