@@ -191,6 +191,15 @@ bool is_special_target(const char* path)
 #endif
 }
 
+bool is_separator(char c)
+{
+#ifdef _WIN32
+    return c == '\\' || c == '/' || c == ':';  // "C:name" lies in drive C's current directory
+#else
+    return c == '/';
+#endif
+}
+
 enum class Replace { done, failed, impossible };
 
 // The safe replace: the content goes into a new file of a short generated
@@ -199,13 +208,9 @@ enum class Replace { done, failed, impossible };
 // would not fit, the target is held open); the temporary file is gone then.
 Replace replace_by_move(const char* path, const unsigned char* bytes, int32_t size)
 {
-    size_t directory = 0;
+    size_t directory = 0;  // the length of the target's directory part
     for (size_t i = 0; path[i] != '\0'; ++i)
-#ifdef _WIN32
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':')
-#else
-        if (path[i] == '/')
-#endif
+        if (is_separator(path[i]))
             directory = i + 1;
     static const char kPattern[] = "bsp%04x.tmp";
     const size_t name_length = 11;
