@@ -11,21 +11,6 @@
 
 namespace {
 
-// The runtime host works from the launcher's own directory, where the
-// application and a bundled Java runtime lie. Failures are silent.
-void enter_module_directory()
-{
-    char directory[MAX_PATH + 1];
-    char* file_part = nullptr;
-    DWORD length = GetFullPathNameA(module_path, MAX_PATH, directory, &file_part);
-    if (length == 0 || length > MAX_PATH - 1)
-        return;
-    if (file_part != nullptr && *file_part != '\0') {
-        *file_part = '\0';
-        SetCurrentDirectoryA(directory);
-    }
-}
-
 // Where this instance stands, for the trace.
 void trace_places()
 {
@@ -60,12 +45,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     trace_start(is_same ? "host" : "supervisor");
     if (is_same) {
         take_channel_option(command_tail);
-        enter_module_directory();
+        bool in_own_directory = enter_module_directory(module_path);
         trace_places();
         trace("channel %s, application arguments [%s]", channel != INVALID_HANDLE_VALUE ? "open" : "none",
               application_arguments != nullptr ? application_arguments : "(none)");
         read_options_files(module_path);
-        find_java_runtime(module_path);
+        find_java_runtime(module_path, in_own_directory);
         free_options_files();
     } else {
         trace_places();

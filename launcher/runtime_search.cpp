@@ -55,12 +55,27 @@ DWORD try_candidate(int index, int* still_searching)
     }
 }
 
+// Whether candidate `index` is decided by the current directory: the
+// directory itself, and the bare names, which CreateProcess looks up there
+// before PATH.
+bool depends_on_current_directory(int index)
+{
+    return index == 1 || index == 7 || index == 8;
+}
+
 }  // namespace
 
-void find_java_runtime(const char* own_path)
+void find_java_runtime(const char* own_path, bool in_own_directory)
 {
     int still_searching = 1;
     for (int index = 1; index <= 8; ++index) {
+        // Still in the directory the host inherited (a download folder,
+        // say): no runtime is taken from there.
+        if (!in_own_directory && depends_on_current_directory(index)) {
+            trace("candidate %d, %s, passed over: the launcher's directory could not be entered", index,
+                  kCandidateNames[index - 1]);
+            continue;
+        }
         // A candidate is done when it returned 0 and started the application.
         trace("candidate %d, %s", index, kCandidateNames[index - 1]);
         DWORD result = try_candidate(index, &still_searching);
@@ -77,10 +92,6 @@ void find_java_runtime(const char* own_path)
         return;
     // The message itself could not be formed: the system's text for why.
     DWORD error = GetLastError();
-    if (error == 0)
-        return;
-    UniqueLocal<char*> text;
-    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, LANG_USER_DEFAULT,
-                       reinterpret_cast<LPSTR>(text.put()), 0, nullptr) != 0)
-        MessageBoxA(nullptr, text.get(), own_path, MB_ICONERROR);
+    if (error != 0)
+        show_system_message(error, own_path, MB_ICONERROR);
 }

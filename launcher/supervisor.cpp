@@ -14,6 +14,7 @@
 namespace {
 
 constexpr UINT kCrashPromptString = 2;
+constexpr UINT kNotResumedString = 4;
 
 // What the runtime host sends when the application runs in a process of
 // its own: that process and its main thread, still suspended.
@@ -44,9 +45,11 @@ bool is_file(const char* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Reads the channel once: the reported process, opened and resumed, when
-// the record is usable; otherwise the runtime host itself.
-UniqueHandle watched_process(HANDLE read_end, UniqueHandle runtime_host)
+// Reads the channel once: the reported process, opened and running, when
+// the record is usable; otherwise the runtime host itself. A reported
+// process whose main thread cannot be resumed would stay suspended for
+// ever, invisible: it is ended instead, and *not_resumed says so.
+UniqueHandle watched_process(HANDLE read_end, UniqueHandle runtime_host, bool* not_resumed)
 {
     ChannelRecord record = {0, 0};
     DWORD got = 0;
@@ -56,10 +59,20 @@ UniqueHandle watched_process(HANDLE read_end, UniqueHandle runtime_host)
     UniqueHandle application(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, record.app_process_id));
     if (!application)
         return runtime_host;
-    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, record.app_thread_id));
-    if (!thread || ResumeThread(thread.get()) != 1)
-        return runtime_host;
-    return application;
+    // Only a thread of the reported process can let it run.
+    UniqueHandle thread(
+        OpenThread(THREAD_SUSPEND_RESUME | THREAD_QUERY_LIMITED_INFORMATION, FALSE, record.app_thread_id));
+    DWORD previous = static_cast<DWORD>(-1);
+    if (thread && GetProcessIdOfThread(thread.get()) == record.app_process_id)
+        previous = ResumeThread(thread.get());
+    // 1: it runs now; 0: it ran already. Either way it is the application.
+    if (previous == 0 || previous == 1)
+        return application;
+    UniqueHandle ending(OpenProcess(PROCESS_TERMINATE, FALSE, record.app_process_id));
+    if (ending)
+        TerminateProcess(ending.get(), ERROR_PROCESS_ABORTED);
+    *not_resumed = true;
+    return runtime_host;
 }
 
 // One cycle; true when the user asked for a relaunch.
@@ -112,11 +125,17 @@ bool run_cycle(const char* own_path, const char* command_tail)
     // Now the host's end of the pipe is the only one: its closing is end of file.
     write_end.reset();
 
-    UniqueHandle watched = watched_process(read_end.get(), UniqueHandle(host.hProcess));
+    bool not_resumed = false;
+    UniqueHandle watched = watched_process(read_end.get(), UniqueHandle(host.hProcess), &not_resumed);
     read_end.reset();
     DWORD watched_id = GetProcessId(watched.get());
     trace("watching process %lu (%s)", watched_id,
-          watched_id == host.dwProcessId ? "the runtime host: no usable record" : "reported over the channel, resumed");
+          watched_id != host.dwProcessId ? "reported over the channel, resumed"
+          : not_resumed                  ? "the runtime host: the reported application could not be resumed and was ended"
+                                         : "the runtime host: no usable record");
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
+    if (not_resumed)
+        show_resource_message(kNotResumedString, inserts, own_path, MB_ICONERROR);
 
     bool have_exit_code = false;
     if (wait_for_exit) {
@@ -137,7 +156,6 @@ bool run_cycle(const char* own_path, const char* command_tail)
           have_exit_code ? "" : "not read, ", exit_code, lock_after ? "present" : "absent");
     if (!lock || !have_exit_code || exit_code == 0 || !lock_after)
         return false;
-    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     int answer = show_resource_message(kCrashPromptString, inserts, own_path, MB_ICONWARNING | MB_YESNO);
     if (answer == 0) {
         trace_result(GetLastError(), "crash prompt not shown");

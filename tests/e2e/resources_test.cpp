@@ -17,6 +17,7 @@ const char kErrorReport[] = "%1!s! has encountered error %2!d! in file %3!s! at 
 const char kCrashPrompt[] = "Ouch, it seems %1 has crashed!\n\nRelaunch it?";
 const char kMissingRuntime[] =
     "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run %1.";
+const char kNotResumed[] = "%1 could not be started: its Java process could not be resumed, and it has been ended.";
 
 struct StringEntry {
     UINT id;
@@ -199,10 +200,10 @@ const Program kPrograms[] = {
     {"setup_own_version", L"setup-own-version.exe", "Brackmoor", "Brackmoor Setup",
      {{2, kWow64Question}, {4, kErrorReport}}, {2, 4, 1, 7}, "2.4.1.7"},
 #ifdef BRACKMOOR_HAS_LAUNCHER
-    {"BrackmoorVC", L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC", {{2, kCrashPrompt}, {3, kMissingRuntime}},
-     {2, 4, 0, 1}, "2.4.0.1"},
+    {"BrackmoorVC", L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC",
+     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, {2, 4, 0, 1}, "2.4.0.1"},
     {"BrackmoorVC_own_version", L"BrackmoorVC-own-version.exe", "Brackmoor VC", "Brackmoor VC",
-     {{2, kCrashPrompt}, {3, kMissingRuntime}}, {2, 4, 1, 7}, "2.4.1.7"},
+     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, {2, 4, 1, 7}, "2.4.1.7"},
 #endif
 };
 
