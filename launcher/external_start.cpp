@@ -4,23 +4,12 @@
 #include <string.h>
 
 #include "application.h"
+#include "channel.h"
 #include "java_start.h"
 #include "jvm_options.h"
 #include "owners.h"
 #include "roles.h"
 #include "trace.h"
-
-namespace {
-
-// The 8-byte record the supervisor reads: the application's process and
-// its suspended main thread.
-struct ChannelRecord {
-    uint32_t app_process_id;
-    uint32_t app_thread_id;
-};
-static_assert(sizeof(ChannelRecord) == 8, "the channel record is 8 bytes");
-
-}  // namespace
 
 DWORD start_java_process(const char* program, bool search_path, int* still_searching)
 {

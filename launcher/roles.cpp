@@ -6,19 +6,14 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "channel.h"
 #include "owners.h"
 
 char* module_path = nullptr;
 HANDLE channel = INVALID_HANDLE_VALUE;
 const char* application_arguments = nullptr;
-const char kDisplayName[] = "Brackmoor VC";
 
 namespace {
-
-bool is_white_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 char lower_ascii(char c)
 {
@@ -64,30 +59,10 @@ void take_channel_option(const char* command_tail)
 {
     if (command_tail == nullptr)
         return;
-    const char* text = command_tail;
-    while (is_white_space(*text))
-        ++text;
-    static const char kOption[] = "--channel=";
-    const size_t option_length = sizeof kOption - 1;
-    if (!(strlen(text) > option_length && _strnicmp(text, kOption, option_length) == 0)) {
-        application_arguments = text;
+    int32_t number = 0;
+    if (!read_channel_option(command_tail, &number, &application_arguments))
         return;
-    }
-    const char* value = text + option_length;
-    if (is_white_space(*value)) {
-        application_arguments = value;
-        return;
-    }
-
-    // A signed decimal number (wrapping like a 32-bit value), sign-extended to a handle.
-    const char* p = value;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    uint32_t magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        magnitude = magnitude * 10 + static_cast<uint32_t>(*p - '0');
-    int32_t number = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+    // Sign-extended to a handle, as the supervisor's handle value was cut to 32 bits.
     HANDLE inherited = reinterpret_cast<HANDLE>(static_cast<intptr_t>(number));
     DWORD flags = 0;
     if (number != 0 && GetHandleInformation(inherited, &flags)) {
@@ -98,11 +73,6 @@ void take_channel_option(const char* command_tail)
         // Closed either way: no process the host starts may hold the write end.
         CloseHandle(inherited);
     }
-    while (*p != '\0' && !is_white_space(*p))
-        ++p;
-    while (is_white_space(*p))
-        ++p;
-    application_arguments = p;
 }
 
 bool enter_module_directory(const char* own_path)

@@ -17,9 +17,6 @@ extern HANDLE channel;
 // after the channel option. Null only without any command line.
 extern const char* application_arguments;
 
-// The display name of the application, the insert "%1" of the messages.
-extern const char kDisplayName[];
-
 // Whether the parent process runs the same executable image as
 // `module_path`, in *is_same. Returns 0, or the Win32 error of the failing
 // step (and leaves *is_same untouched).

@@ -6,22 +6,14 @@
 #include <string.h>
 
 #include "application.h"
+#include "channel.h"
 #include "launcher.h"
 #include "owners.h"
+#include "resource.h"
 #include "roles.h"
 #include "trace.h"
 
 namespace {
-
-constexpr UINT kCrashPromptString = 2;
-constexpr UINT kNotResumedString = 4;
-
-// What the runtime host sends when the application runs in a process of
-// its own: that process and its main thread, still suspended.
-struct ChannelRecord {
-    uint32_t app_process_id;
-    uint32_t app_thread_id;
-};
 
 // The lock file's path, or null when LOCALAPPDATA is unset, empty or too long.
 char* lock_file_path()
@@ -89,20 +81,14 @@ bool run_cycle(const char* own_path, const char* command_tail)
         return false;
     first_read.reset();
 
-    const char* tail = command_tail != nullptr ? command_tail : "";
-    size_t tail_length = strlen(tail);
-    UniqueMalloc<char> line(static_cast<char*>(malloc(tail_length + 257)));
+    // Handle values fit in 32 bits, so that 32-bit processes can share them.
+    UniqueMalloc<char> line(make_host_command_line(
+        static_cast<int32_t>(reinterpret_cast<intptr_t>(write_end.get())), command_tail));
     if (!line)
         return false;
     UniqueMalloc<char> lock(lock_file_path());
 
     DWORD exit_code = 0;
-    // The program name is a placeholder: the runtime host skips it.
-    int written = _snprintf(line.get(), tail_length + 256, "run.exe --channel=%d %s",
-                            static_cast<int>(reinterpret_cast<intptr_t>(write_end.get())), tail);
-    if (written < 0)
-        return false;
-    line.get()[tail_length + 256] = '\0';
 
     // A lock file there already: another instance of the application runs,
     // so this one is neither waited for nor judged.
@@ -135,7 +121,7 @@ bool run_cycle(const char* own_path, const char* command_tail)
                                          : "the runtime host: no usable record");
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     if (not_resumed)
-        show_resource_message(kNotResumedString, inserts, own_path, MB_ICONERROR);
+        show_resource_message(IDS_NOT_RESUMED, inserts, own_path, MB_ICONERROR);
 
     bool have_exit_code = false;
     if (wait_for_exit) {
@@ -156,7 +142,7 @@ bool run_cycle(const char* own_path, const char* command_tail)
           have_exit_code ? "" : "not read, ", exit_code, lock_after ? "present" : "absent");
     if (!lock || !have_exit_code || exit_code == 0 || !lock_after)
         return false;
-    int answer = show_resource_message(kCrashPromptString, inserts, own_path, MB_ICONWARNING | MB_YESNO);
+    int answer = show_resource_message(IDS_CRASH_PROMPT, inserts, own_path, MB_ICONWARNING | MB_YESNO);
     if (answer == 0) {
         trace_result(GetLastError(), "crash prompt not shown");
         return false;

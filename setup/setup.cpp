@@ -19,6 +19,7 @@
 #include "error_report.h"
 #include "last_error.h"
 #include "owners.h"
+#include "resource.h"
 #include "setup_options.h"
 #include "string_convert.h"
 
@@ -36,7 +37,6 @@ DWORD record_failure(DWORD code, const char* file, int line)
 // The block installer_properties lies in (it may begin inside it).
 wchar_t* properties_block = nullptr;
 
-constexpr UINT kWow64QuestionString = 2;
 constexpr size_t kValueLength = MAX_PATH;  // at most 260 characters of a value
 const char kInstallDirVariable[] = "QUILLMERE_AUTOUPDATE_INSTALLDIR";
 const wchar_t kInstallDirProperty[] = L"QUILLMERE_AUTOUPDATE_INSTALLDIR=\"";
@@ -201,7 +201,7 @@ bool wow64_question_allows_install()
     if (!read_module_path(path))
         return true;
     char question[1024];
-    if (LoadStringA(GetModuleHandleA(nullptr), kWow64QuestionString, question, 1024) <= 0)
+    if (LoadStringA(GetModuleHandleA(nullptr), IDS_WOW64_QUESTION, question, 1024) <= 0)
         return true;
     // A box that cannot be shown is a failed probe like the others: the
     // install goes on rather than ending silently as if No had been answered.
@@ -614,7 +614,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     DWORD installer_exit_code = 0;
     DWORD result = read_command_line(GetCommandLineW());
     if (result == 0 && wow64_question_allows_install())
-        result = extract_payload_resource(GetModuleHandleA(nullptr), RT_RCDATA, MAKEINTRESOURCEA(12),
+        result = extract_payload_resource(GetModuleHandleA(nullptr), RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD),
                                           &installer_exit_code);
     // A quiet run has no other way to tell how the installation went: once
     // setup's own steps succeeded, its exit code is the installer's.
