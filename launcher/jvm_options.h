@@ -23,5 +23,5 @@ void free_options_files();
 // ends with an empty string; otherwise the properties, and file options
 // with blanks or quotes, are quoted, and every option is followed by
 // `separator`. *option_count (optional) receives their number on success.
-// Returns 0 or 14.
+// Returns 0 or ERROR_OUTOFMEMORY.
 DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, char** out_buffer, int* option_count);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "application.h"
+#include "file_attributes.h"
 #include "jvm_options.h"
 #include "options_file.h"
 #include "owners.h"
@@ -36,9 +37,7 @@ DWORD read_whole_file(const char* path, char** out_bytes, size_t* out_size, cons
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         DWORD error = GetLastError();
-        DWORD attributes = GetFileAttributesA(path);
-        bool directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        *reason = directory ? "it is a directory" : "it cannot be opened";
+        *reason = is_directory(path) ? "it is a directory" : "it cannot be opened";
         return error;
     }
     *reason = "it cannot be read";

@@ -1,13 +1,13 @@
 #include "roles.h"
 
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include <stdint.h>
 #include <string.h>
 
 #include "channel.h"
 #include "owners.h"
+#include "processes.h"
 
 char* module_path = nullptr;
 HANDLE channel = INVALID_HANDLE_VALUE;
@@ -28,13 +28,8 @@ DWORD parent_is_same_image(const char* own_path, bool* is_same)
     if (!snapshot)
         return GetLastError();
     PROCESSENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    DWORD own_id = GetCurrentProcessId();
-    BOOL more = Process32First(snapshot.get(), &entry);
-    while (more && entry.th32ProcessID != own_id)
-        more = Process32Next(snapshot.get(), &entry);
-    if (!more)
-        return GetLastError();
+    if (DWORD error = find_process_entry(snapshot.get(), GetCurrentProcessId(), &entry))
+        return error;
     snapshot.reset();
 
     UniqueHandle parent(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ParentProcessID));

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "java_start.h"
+#include "file_attributes.h"
 #include "owners.h"
 #include "trace.h"
 
@@ -38,8 +39,7 @@ const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 
 DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_searching)
 {
-    DWORD attributes = GetFileAttributesA(directory);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (!is_directory(directory)) {
         trace_result(ERROR_FILE_NOT_FOUND, "directory %s is not a directory", directory);
         return ERROR_FILE_NOT_FOUND;
     }

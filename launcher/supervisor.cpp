@@ -8,7 +8,9 @@
 #include "application.h"
 #include "channel.h"
 #include "launcher.h"
+#include "file_attributes.h"
 #include "owners.h"
+#include "processes.h"
 #include "resource.h"
 #include "roles.h"
 #include "trace.h"
@@ -29,12 +31,6 @@ char* lock_file_path()
     memcpy(path, folder, length);
     memcpy(path + length, kLockFileSuffix, suffix + 1);
     return path;
-}
-
-bool is_file(const char* path)
-{
-    DWORD attributes = path != nullptr ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // Reads the channel once: the reported process, opened and running, when
@@ -96,13 +92,9 @@ bool run_cycle(const char* own_path, const char* command_tail)
     trace("lock file %s %s before the start", lock ? lock.get() : "(none: LOCALAPPDATA unusable)",
           wait_for_exit ? "absent" : "present, so no wait and no crash test");
 
-    STARTUPINFOA startup;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION host;
-    if (!CreateProcessA(own_path, line.get(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &host)) {
-        trace_result(GetLastError(), "runtime host not started, command line %s", line.get());
+    if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, &host)) {
+        trace_result(error, "runtime host not started, command line %s", line.get());
         return false;
     }
     trace("runtime host started, process %lu, command line %s", host.dwProcessId, line.get());
@@ -125,11 +117,8 @@ bool run_cycle(const char* own_path, const char* command_tail)
 
     bool have_exit_code = false;
     if (wait_for_exit) {
-        DWORD waited;
-        do {
-            waited = WaitForSingleObject(watched.get(), INFINITE);
-        } while (waited == WAIT_TIMEOUT);
-        have_exit_code = waited != WAIT_FAILED && GetExitCodeProcess(watched.get(), &exit_code);
+        have_exit_code =
+            wait_without_timeout(watched.get()) != WAIT_FAILED && GetExitCodeProcess(watched.get(), &exit_code);
         if (have_exit_code)
             trace("process %lu ended, exit code %lu", watched_id, exit_code);
         else

@@ -6,7 +6,6 @@
 
 #include <objbase.h>
 #include <shellapi.h>
-#include <tlhelp32.h>
 
 #include <lzma.h>
 
@@ -19,6 +18,7 @@
 #include "error_report.h"
 #include "last_error.h"
 #include "owners.h"
+#include "processes.h"
 #include "resource.h"
 #include "setup_options.h"
 #include "string_convert.h"
@@ -214,30 +214,19 @@ DWORD find_parent_process(DWORD* parent_id, char** exe_name)
     UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
         return RECORD(GetLastError());
-    PROCESSENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    if (!Process32First(snapshot.get(), &entry))
-        return RECORD(GetLastError());
     if (parent_id != nullptr)
         *parent_id = 0;
-
-    DWORD own_id = GetCurrentProcessId();
-    while (entry.th32ProcessID != own_id) {
-        if (!Process32Next(snapshot.get(), &entry))
-            return RECORD(GetLastError());
-    }
+    PROCESSENTRY32 entry;
+    if (DWORD error = find_process_entry(snapshot.get(), GetCurrentProcessId(), &entry))
+        return RECORD(error);
     if (parent_id == nullptr)
         return 0;
     DWORD parent = entry.th32ParentProcessID;
     *parent_id = parent;
 
     if (exe_name != nullptr && parent != 0) {
-        if (!Process32First(snapshot.get(), &entry))
-            return RECORD(GetLastError());
-        while (entry.th32ProcessID != parent) {
-            if (!Process32Next(snapshot.get(), &entry))
-                return RECORD(GetLastError());
-        }
+        if (DWORD error = find_process_entry(snapshot.get(), parent, &entry))
+            return RECORD(error);
         size_t size = strlen(entry.szExeFile) + 1;
         char* name = static_cast<char*>(malloc(size));
         if (name == nullptr)
@@ -474,17 +463,15 @@ void wait_for_parent()
     bool stranger = false;
     if (created_after_this_process(process.get(), &stranger) != 0 || stranger)
         return;
-    DWORD waited;
-    do {
-        waited = WaitForSingleObject(process.get(), INFINITE);
-    } while (waited == WAIT_TIMEOUT);
-    if (waited == WAIT_FAILED)
+    if (wait_without_timeout(process.get()) == WAIT_FAILED)
         RECORD(GetLastError());
 }
 
 // Hands the closed package file on according to the payload kind.
 DWORD hand_on_package(const char* path, DWORD* installer_exit_code)
 {
+    // Both refusals give the same code; the recorded line tells a patch
+    // payload from an unknown kind.
     if (_strnicmp(payload_kind, "bspatch", 3) == 0)
         return RECORD(ERROR_CALL_NOT_IMPLEMENTED);
     if (_strnicmp(payload_kind, "msi", 3) != 0)
@@ -566,6 +553,8 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     request.lpParameters = parameters.get();
     request.nShow = SW_SHOWNORMAL;
 
+    // ShellExecuteExW may hand the request to COM; a failure here (COM set up
+    // already, in another mode) leaves it usable, so the result is not examined.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SetLastError(0);
     if (!ShellExecuteExW(&request) || reinterpret_cast<INT_PTR>(request.hInstApp) <= 32) {
@@ -577,11 +566,7 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     if (request.hProcess == nullptr)
         return 0;
     UniqueHandle installer_process(request.hProcess);
-    DWORD waited;
-    do {
-        waited = WaitForSingleObject(installer_process.get(), INFINITE);
-    } while (waited == WAIT_TIMEOUT);
-    if (waited == WAIT_FAILED)
+    if (wait_without_timeout(installer_process.get()) == WAIT_FAILED)
         return RECORD(GetLastError());
     // The installation's own outcome (1602 cancelled, 1603 failed, 3010
     // restart needed, ...). An outcome that cannot be read is not taken
