@@ -77,6 +77,11 @@ struct ModuleTraits {  // LoadLibrary results
     static type empty() { return nullptr; }
     static void close(type value) { FreeLibrary(value); }
 };
+struct RegistryKeyTraits {  // RegOpenKeyEx results
+    using type = HKEY;
+    static type empty() { return nullptr; }
+    static void close(type value) { RegCloseKey(value); }
+};
 
 using UniqueHandle = UniqueAny<HandleTraits>;
 using UniqueFile = UniqueAny<FileTraits>;
@@ -85,3 +90,4 @@ using UniqueMalloc = UniqueAny<MallocTraits<T>>;
 template <typename T>
 using UniqueLocal = UniqueAny<LocalTraits<T>>;
 using UniqueModule = UniqueAny<ModuleTraits>;
+using UniqueKey = UniqueAny<RegistryKeyTraits>;

@@ -26,13 +26,6 @@ DWORD traced(DWORD result, const int* still_searching, const char* what, const c
     return result;
 }
 
-struct RegistryKeyTraits {
-    using type = HKEY;
-    static type empty() { return nullptr; }
-    static void close(type value) { RegCloseKey(value); }
-};
-using UniqueKey = UniqueAny<RegistryKeyTraits>;
-
 const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 
 }  // namespace

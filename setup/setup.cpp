@@ -7,8 +7,6 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include <lzma.h>
-
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
@@ -17,6 +15,7 @@
 #include "argument_text.h"
 #include "error_report.h"
 #include "last_error.h"
+#include "lzma_owner.h"
 #include "owners.h"
 #include "processes.h"
 #include "resource.h"
@@ -336,15 +335,6 @@ public:
 
 private:
     bool armed_ = false;
-};
-
-// Ends the decoder on every path once its set-up was attempted.
-struct LzmaStream {
-    lzma_stream stream = LZMA_STREAM_INIT;
-    LzmaStream() = default;
-    LzmaStream(const LzmaStream&) = delete;
-    LzmaStream& operator=(const LzmaStream&) = delete;
-    ~LzmaStream() { lzma_end(&stream); }
 };
 
 // Names and creates the package file: "<program>.msi" in the temporary

@@ -23,9 +23,9 @@ void PrintTo(const ReadCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ChannelOption : public testing::TestWithParam<ReadCase> {};
+class ChannelOptionText : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ChannelOption, GivesTheHandleValueAndTheApplicationArguments)
+TEST_P(ChannelOptionText, GivesTheHandleValueAndTheApplicationArguments)
 {
     const ReadCase& c = GetParam();
     int32_t value = 12345;
@@ -40,7 +40,7 @@ TEST_P(ChannelOption, GivesTheHandleValueAndTheApplicationArguments)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ChannelOption,
+    Cases, ChannelOptionText,
     testing::Values(ReadCase{"Empty", "", false, 0, ""},
                     ReadCase{"ArgumentsOnly", "  -a b", false, 0, "-a b"},
                     ReadCase{"Plain", "--channel=1234 -a b", true, 1234, "-a b"},
