@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "expected_options.h"
 #include "programs.h"
 
@@ -366,7 +367,9 @@ struct ArgumentCase {
 // How the case reads in test listings and failures.
 void PrintTo(const ArgumentCase& c, std::ostream* os)
 {
-    *os << "tail [" << utf8_of(c.tail) << "]";
+    *os << "tail [";
+    print_listable(utf8_of(c.tail), os);
+    *os << "]";
 }
 
 class ApplicationArguments : public Launcher, public testing::WithParamInterface<ArgumentCase> {};
@@ -406,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{L"C:\\dir\\ y", {"C:\\dir\\", "y"}},
                     ArgumentCase{L"\"\" x \"\"", {"", "x", ""}},
                     ArgumentCase{L"   lead  trail   ", {"lead", "trail"}},
-                    ArgumentCase{L"one", {"one"}}));
+                    ArgumentCase{L"one", {"one"}}),
+    PrintedCaseName());
 
 TEST_F(Launcher, NoRuntimeAnywhereShowsTheMessageAndEndsWithZero)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "argument_text.h"
+#include "case_names.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejoinCase{L"x \"open y", L"x \"open y"},
         // A nested value opened after "=" inside quotes keeps its blank.
         RejoinCase{L"\"A=\"1 2\" B\" C", L"\"A=\"1 2\" B\" C"},
-        RejoinCase{L"A=\"\" B=2", L"A=\"\" B=2"}));
+        RejoinCase{L"A=\"\" B=2", L"A=\"\" B=2"}),
+    PrintedCaseName());
 
 TEST(NextArgument, CutsTokensInPlaceAndReturnsWhereToGoOn)
 {
