@@ -144,7 +144,7 @@ void read_options_file(const char* path)
 }
 
 // `folder` (with its trailing backslash or without), the launcher's name
-// from `module_path` without its extension, and ".vmoptions"; null when
+// from `own_path` without its extension, and ".vmoptions"; null when
 // out of memory.
 char* options_file_path(const char* folder, size_t folder_length, const char* own_path)
 {

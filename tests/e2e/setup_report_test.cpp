@@ -17,12 +17,6 @@ const char kWow64Question[] =
     "The version of this file is x86 (32-bit) and the version of Windows you're running is x64 (64-bit). "
     "It is recommended to install the x64 (64-bit) version of the program.\n\nContinue anyway?";
 
-bool under_wow64()
-{
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
 std::string system_text(DWORD code)
 {
     char* text = nullptr;
@@ -38,11 +32,7 @@ std::string system_text(DWORD code)
 // holds `marker`: the call site the report must name.
 int recording_line_after(const char* marker)
 {
-    std::string source = BRACKMOOR_SOURCE_DIR "/setup/setup.cpp";
-    std::string windows = "Z:";
-    for (char c : source)
-        windows += c == '/' ? '\\' : c;
-    std::ifstream file(windows);
+    std::ifstream file(utf8_of(linux_path_in_wine(wide_of(BRACKMOOR_SOURCE_DIR "/setup/setup.cpp"))));
     std::string row;
     bool seen = false;
     for (int line = 1; std::getline(file, row); ++line) {

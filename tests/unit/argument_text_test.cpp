@@ -115,9 +115,7 @@ TEST(ConsumeOption, MatchesInAnyCaseAsAPrefixAndSkipsWhiteSpace)
     EXPECT_EQ(matched, 0);
 }
 
-}  // namespace
-
-TEST(Rejoin, NeverWritesPastTheTextWhenAQuotedArgumentGrows)
+TEST(RejoinInPlace, NeverWritesPastTheTextWhenAQuotedArgumentGrows)
 {
     // The first argument has unquoted white space but no quotes to strip:
     // quoting it would take the place the next argument's space needs.
@@ -126,3 +124,5 @@ TEST(Rejoin, NeverWritesPastTheTextWhenAQuotedArgumentGrows)
     std::vector<wchar_t> exact(text.begin(), text.end());
     EXPECT_EQ(narrow(rejoin_arguments(exact.data())), "\"\"= \"\"= B");
 }
+
+}  // namespace
