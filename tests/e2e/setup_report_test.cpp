@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "case_names.h"
 #include "programs.h"
 
 namespace {
@@ -190,9 +191,7 @@ TEST_P(ProgramName, GivesTheTitleOfCaptionAndReport)
 INSTANTIATE_TEST_SUITE_P(Names, ProgramName,
                          testing::Values(NameCase{L"SETUP.EXE", "SETUP"}, NameCase{L"Brackmoor-2.4.Exe", "Brackmoor-2.4"},
                                          NameCase{L"setup.bin", "setup.bin"}, NameCase{L".exe", ".exe"}),
-                         [](const testing::TestParamInfo<NameCase>& info) {
-                             return std::to_string(info.index);
-                         });
+                         PrintedCaseName());
 
 // The WOW64 question: only a 32-bit setup on 64-bit Windows asks it.
 TEST(Wow64Question, NoEndsTheRunWithZeroAndNothingElse)
@@ -301,9 +300,7 @@ TEST_P(UpdaterParent, IsEndedOnlyWhenItsNameEndsInUp2date)
 INSTANTIATE_TEST_SUITE_P(Names, UpdaterParent,
                          testing::Values(ParentCase{L"up2date.exe", true}, ParentCase{L"myup2date.exe", true},
                                          ParentCase{L"Up2Date.exe", false}, ParentCase{L"updater.exe", false}),
-                         [](const testing::TestParamInfo<ParentCase>& info) {
-                             return std::to_string(info.index);
-                         });
+                         PrintedCaseName());
 
 // What the hand-shake records, seen through setup-probe's report.
 std::vector<std::pair<std::string, std::string>> probe_under(const std::wstring& parent_name, bool exit_first)

@@ -36,6 +36,8 @@ struct PrintedCaseName {
             if (name.size() >= 32)
                 break;
         }
-        return name + (name.empty() || name.back() == '_' ? "" : "_") + std::to_string(info.index);
+        if (name.empty())
+            name = "case";
+        return name + (name.back() == '_' ? "" : "_") + std::to_string(info.index);
     }
 };
