@@ -172,9 +172,13 @@ TEST_F(SetupPaths, WithoutUtf8ALookAlikeFolderOrPropertyIsNeverUsed)
     EXPECT_TRUE(files_in(temp).empty());
     EXPECT_TRUE(files_in(decoy).empty()) << "the package was written into the look-alike folder";
 
-    done = run_program(quiet_run(legacy, base_.path(), kProperties), {}, 120000);
+    // The options are read from that text too, so the report shows even
+    // with --quiet.
+    done = run_program(quiet_run(legacy, base_.path(), kProperties), {"OK"}, 120000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+    ASSERT_EQ(done.boxes.size(), 1u);
+    std::string head = "setup-test-package-legacy-cp has encountered error 1113 in file setup.cpp at line ";
+    EXPECT_EQ(done.boxes[0].text.substr(0, head.size()), head);
     EXPECT_FALSE(installed()) << "properties reached the package changed";
 
     // What 1252 can write works as before.
