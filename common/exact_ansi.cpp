@@ -94,8 +94,8 @@ DWORD exact_environment_variable(const char* name, char* buffer, DWORD size)
         SetLastError(error);
         return 0;
     }
-    if (length == 0) {
-        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+    if (length == 0) {  // empty: 0 with the system's last error, as the ANSI call
+        SetLastError(0);
         return 0;
     }
     return give_ansi(value.get(), length, buffer, size);
