@@ -22,13 +22,13 @@ DWORD wait_without_timeout(HANDLE object)
     return waited;
 }
 
-DWORD find_process_entry(HANDLE snapshot, DWORD process_id, PROCESSENTRY32* entry)
+DWORD find_process_entry(HANDLE snapshot, DWORD process_id, PROCESSENTRY32W* entry)
 {
     entry->dwSize = sizeof *entry;
-    if (!Process32First(snapshot, entry))
+    if (!Process32FirstW(snapshot, entry))
         return GetLastError();
     while (entry->th32ProcessID != process_id) {
-        if (!Process32Next(snapshot, entry))
+        if (!Process32NextW(snapshot, entry))
             return GetLastError();
     }
     return 0;

@@ -20,5 +20,7 @@ DWORD wait_without_timeout(HANDLE object);
 
 // Walks the Toolhelp `snapshot` from its first entry to the process with
 // `process_id`, into *entry. Returns 0, or the code of the failing step
-// (ERROR_NO_MORE_FILES when no entry has that id).
-DWORD find_process_entry(HANDLE snapshot, DWORD process_id, PROCESSENTRY32* entry);
+// (ERROR_NO_MORE_FILES when no entry has that id). In UTF-16: the ANSI
+// entry writes look-alikes ("ｕｐ2date.exe" as "up2date.exe") in a code
+// page other than UTF-8.
+DWORD find_process_entry(HANDLE snapshot, DWORD process_id, PROCESSENTRY32W* entry);
