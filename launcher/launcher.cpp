@@ -30,7 +30,7 @@ void trace_places()
 // lacks, and such arguments could name other files.
 bool command_line_is_exact()
 {
-    UniqueMalloc<char> exact(wide_to_ansi(GetCommandLineW()));
+    unique_malloc<char> exact(wide_to_ansi(GetCommandLineW()));
     return exact && strcmp(exact.get(), GetCommandLineA()) == 0;
 }
 

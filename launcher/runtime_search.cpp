@@ -20,7 +20,7 @@ DWORD probe_current_directory(int* still_searching)
     DWORD size = exact_current_directory(0, nullptr);
     if (size == 0)
         return GetLastError();
-    UniqueMalloc<char> directory(static_cast<char*>(malloc(size)));
+    unique_malloc<char> directory(static_cast<char*>(malloc(size)));
     if (!directory)
         return ERROR_OUTOFMEMORY;
     DWORD length = exact_current_directory(size, directory.get());
