@@ -403,7 +403,7 @@ DWORD create_package_file(PackageFile* package)
 // after its end are passed over.
 DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
 {
-    LzmaStream decoder;
+    unique_lzma_stream decoder;
     switch (lzma_stream_decoder(&decoder.stream, UINT64_MAX, 0)) {
     case LZMA_OK:
         break;
