@@ -66,7 +66,7 @@ bool depends_on_current_directory(int index)
 
 }  // namespace
 
-void find_java_runtime(const char* own_path, bool in_own_directory)
+void find_runtime_and_start_application(const char* own_path, bool in_own_directory)
 {
     int still_searching = 1;
     for (int index = 1; index <= 8; ++index) {
