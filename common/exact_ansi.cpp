@@ -55,6 +55,27 @@ DWORD give_ansi(const wchar_t* wide, DWORD length, char* buffer, DWORD size)
     return bytes;
 }
 
+// What `read` gives, into `buffer` exactly or not at all, with the result
+// contract of the ANSI functions; an empty text fails with `empty_error`
+// (0 for an empty environment value, as the ANSI call gives it).
+template <typename Read>
+DWORD read_exact(Read read, DWORD empty_error, char* buffer, DWORD size)
+{
+    if (size > 0)
+        buffer[0] = '\0';
+    unique_malloc<wchar_t> text;
+    DWORD length = 0;
+    if (DWORD error = read_wide(read, &text, &length)) {
+        SetLastError(error);
+        return 0;
+    }
+    if (length == 0) {
+        SetLastError(empty_error);
+        return 0;
+    }
+    return give_ansi(text.get(), length, buffer, size);
+}
+
 }  // namespace
 
 DWORD exact_module_file_name(HMODULE module, char* buffer, DWORD size)
@@ -85,38 +106,14 @@ DWORD exact_environment_variable(const char* name, char* buffer, DWORD size)
     unique_malloc<wchar_t> wide_name(ansi_to_wide(name));
     if (!wide_name)
         return 0;
-    unique_malloc<wchar_t> value;
-    DWORD length = 0;
-    DWORD error = read_wide(
-        [&](wchar_t* text, DWORD units) { return GetEnvironmentVariableW(wide_name.get(), text, units); }, &value,
-        &length);
-    if (error != 0) {
-        SetLastError(error);
-        return 0;
-    }
-    if (length == 0) {  // empty: 0 with the system's last error, as the ANSI call
-        SetLastError(0);
-        return 0;
-    }
-    return give_ansi(value.get(), length, buffer, size);
+    return read_exact([&](wchar_t* text, DWORD units) { return GetEnvironmentVariableW(wide_name.get(), text, units); },
+                      0, buffer, size);
 }
 
 DWORD exact_temp_path(DWORD size, char* buffer)
 {
-    if (size > 0)
-        buffer[0] = '\0';
-    unique_malloc<wchar_t> path;
-    DWORD length = 0;
-    if (DWORD error = read_wide([](wchar_t* text, DWORD units) { return GetTempPathW(units, text); }, &path,
-                                &length)) {
-        SetLastError(error);
-        return 0;
-    }
-    if (length == 0) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return 0;
-    }
-    return give_ansi(path.get(), length, buffer, size);
+    return read_exact([](wchar_t* text, DWORD units) { return GetTempPathW(units, text); }, ERROR_PATH_NOT_FOUND,
+                      buffer, size);
 }
 
 DWORD exact_current_directory(DWORD size, char* buffer)

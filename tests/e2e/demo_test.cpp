@@ -6,23 +6,13 @@
 #include <string>
 
 #include "programs.h"
+#include "test_package.h"
 
 namespace {
 
-std::wstring system_program(const wchar_t* name)
-{
-    wchar_t directory[MAX_PATH + 1] = {};
-    GetSystemDirectoryW(directory, MAX_PATH + 1);
-    return std::wstring(directory) + L"\\" + name;
-}
-
 void uninstall_demo()
 {
-    ProgramRun run;
-    run.application = system_program(L"msiexec.exe");
-    run.command_line = L"msiexec.exe /x " + quote_argument(test_directory() + L"\\..\\demo-package\\brackmoor-vc-demo.msi") +
-                       L" /qn";
-    run_program(run, {}, 120000);
+    uninstall_package(test_directory() + L"\\..\\demo-package\\brackmoor-vc-demo.msi");
 }
 
 TEST(Demo, SetupInstallsTheDemoPackageAndTheLauncherStartsTheDemoApplication)

@@ -8,47 +8,14 @@
 #include <vector>
 
 #include "programs.h"
+#include "test_package.h"
 
 namespace {
 
-const wchar_t kPackageKey[] = L"Software\\Brackmoor Test Package";
-
-
-// A value the package wrote, or "<absent>".
-std::string recorded_value(const wchar_t* name)
-{
-    DWORD size = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, kPackageKey, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
-        return "<absent>";
-    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-    if (RegGetValueW(HKEY_CURRENT_USER, kPackageKey, name, RRF_RT_REG_SZ, nullptr, &value[0], &size) != ERROR_SUCCESS)
-        return "<absent>";
-    return utf8_of(value.c_str());
-}
-
-bool installed() { return recorded_value(L"InstallDir") != "<absent>"; }
-
-std::wstring system_program(const wchar_t* name)
-{
-    wchar_t directory[MAX_PATH + 1] = {};
-    GetSystemDirectoryW(directory, MAX_PATH + 1);
-    return std::wstring(directory) + L"\\" + name;
-}
-
 class Install : public testing::Test {
 protected:
-    void SetUp() override { remove_package(); }
-    void TearDown() override { remove_package(); }
-
-    // Uninstalls the test package, whatever state an earlier run left.
-    static void remove_package()
-    {
-        ProgramRun run;
-        run.application = system_program(L"msiexec.exe");
-        run.command_line = L"msiexec.exe /x " + quote_argument(test_directory() + L"\\test-package.msi") + L" /qn";
-        run_program(run, {}, 120000);
-        RegDeleteTreeW(HKEY_CURRENT_USER, kPackageKey);
-    }
+    void SetUp() override { remove_test_package(); }
+    void TearDown() override { remove_test_package(); }
 
     // A run of `program` (setup-test-package.exe by default) with its own
     // temporary directory, so that what it leaves there can be seen.
@@ -86,7 +53,7 @@ TEST_F(Install, PlainRunInstallsThePackageAndRemovesThePackageFile)
                                     120000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
-    ASSERT_TRUE(installed());
+    ASSERT_TRUE(test_package_installed());
     std::wstring directory = wide_of(recorded_value(L"InstallDir"));
     EXPECT_EQ(read_file(directory + L"readme.txt"), "Brackmoor test package: installed by setup.exe.\r\n");
     EXPECT_NE(read_file(directory + L"lib\\library.txt"), "<missing>");
@@ -107,7 +74,7 @@ TEST_F(Install, QuotedPropertiesWithBlanksReachThePackageAsOneValueEach)
     EXPECT_EQ(recorded_value(L"Note"), "a note with blanks");
     EXPECT_EQ(recorded_value(L"Other"), "x y z");
     EXPECT_EQ(read_file(directory + L"\\readme.txt"), "Brackmoor test package: installed by setup.exe.\r\n");
-    remove_package();
+    remove_test_package();
 }
 
 TEST_F(Install, UpdateModeHandsTheDirectoryToThePackage)
@@ -120,7 +87,7 @@ TEST_F(Install, UpdateModeHandsTheDirectoryToThePackage)
     EXPECT_EQ(done.exit_code, 0u);
     EXPECT_EQ(recorded_value(L"UpdaterDir"), "C:\\Updater Dir\\Brackmoor VC");
 
-    remove_package();
+    remove_test_package();
     done = run_program(setup_run(L"--allow-elevation \"C:\\Other Dir\""), {}, 120000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
@@ -157,7 +124,7 @@ TEST_P(InstallerOutcome, IsTheExitCodeOfAQuietRunOnly)
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_TRUE(done.boxes.size() == (asks ? 1u : 0u)) << "no error report: setup's own steps succeeded";
     EXPECT_EQ(done.exit_code, c.exit_code);
-    EXPECT_EQ(installed(), c.installs);
+    EXPECT_EQ(test_package_installed(), c.installs);
     EXPECT_TRUE(files_in(temp_.path()).empty()) << "the package file was left in the temporary directory";
     if (c.log) {
         EXPECT_NE(read_file(work.path() + L"\\install.log"), "<missing>") << "the pass-through text reaches msiexec";
@@ -194,7 +161,7 @@ TEST_F(Install, AnInstallerLineOverTheLimitIsRefusedAndOneThatFitsArrivesWhole)
         EXPECT_TRUE(files_in(temp_.path()).empty()) << "the package file was left in the temporary directory";
         if (extra == 1) {
             EXPECT_EQ(done.exit_code, static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
-            EXPECT_FALSE(installed());
+            EXPECT_FALSE(test_package_installed());
         } else {
             EXPECT_EQ(done.exit_code, 0u);
             std::string arrived = recorded_value(L"Note");
@@ -225,11 +192,11 @@ TEST_F(Install, WaitParentInstallsOnlyAfterTheParentHasEnded)
     Sleep(2500);
     DWORD code = 0;
     ASSERT_FALSE(parent.wait(0, &code)) << "the parent ended too early for the test";
-    EXPECT_FALSE(installed()) << "installed while the parent was still running";
+    EXPECT_FALSE(test_package_installed()) << "installed while the parent was still running";
     EXPECT_EQ(files_in(temp_.path()).size(), 1u) << "the decoded package file should be waiting";
     ASSERT_TRUE(parent.wait(30000, &code));
     EXPECT_EQ(code, 78u);
-    for (int i = 0; i < 600 && !(installed() && files_in(temp_.path()).empty()); ++i)
+    for (int i = 0; i < 600 && !(test_package_installed() && files_in(temp_.path()).empty()); ++i)
         Sleep(100);
     EXPECT_EQ(recorded_value(L"Note"), "waited");
     EXPECT_TRUE(files_in(temp_.path()).empty());
@@ -287,7 +254,7 @@ TEST_F(Install, XzdecLeavesThePackageInTheCurrentDirectoryAndInstallsNothing)
     EXPECT_EQ(done.exit_code, 0u);
     // Wine does not keep FILE_ATTRIBUTE_TEMPORARY, so only the content is checked.
     EXPECT_TRUE(read_file(work.path() + L"\\setup.msi") == read_file(test_directory() + L"\\test-package.msi"));
-    EXPECT_FALSE(installed());
+    EXPECT_FALSE(test_package_installed());
     EXPECT_TRUE(files_in(temp_.path()).empty());
 }
 
@@ -333,7 +300,7 @@ TEST_F(Install, TemporaryDirectoryLongerThanAPathIsRefusedAndInstallsNothing)
     // Wine's GetTempPathA refuses such a directory itself with 206.
     EXPECT_TRUE(done.exit_code == ERROR_NOT_ENOUGH_MEMORY || done.exit_code == ERROR_FILENAME_EXCED_RANGE)
         << done.exit_code;
-    EXPECT_FALSE(installed());
+    EXPECT_FALSE(test_package_installed());
 }
 
 TEST_F(Install, PlantedMsiexecBesideTheSetupNeverRuns)
@@ -350,7 +317,7 @@ TEST_F(Install, PlantedMsiexecBesideTheSetupNeverRuns)
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
     EXPECT_EQ(GetFileAttributesW(trace.c_str()), INVALID_FILE_ATTRIBUTES) << "the planted msiexec.exe ran";
-    EXPECT_TRUE(installed()) << "the system's msiexec did not install";
+    EXPECT_TRUE(test_package_installed()) << "the system's msiexec did not install";
 }
 
 // A temporary directory on a small file system that fills up while the
@@ -395,7 +362,7 @@ TEST_P(BrokenPayload, InstallsNothingAndLeavesNoPackageFile)
     CompletedRun done = run_program(setup_run(L"--quiet", test_directory() + L"\\" + GetParam().program), {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, GetParam().code);
-    EXPECT_FALSE(installed());
+    EXPECT_FALSE(test_package_installed());
     EXPECT_TRUE(files_in(temp_.path()).empty());
 }
 
@@ -417,7 +384,7 @@ TEST_F(Install, BytesAfterTheStreamStillInstall)
     CompletedRun done = run_program(setup_run(L"--quiet", test_directory() + L"\\setup-trailing.exe"), {}, 120000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
-    EXPECT_TRUE(installed());
+    EXPECT_TRUE(test_package_installed());
     EXPECT_TRUE(files_in(temp_.path()).empty());
 }
 

@@ -10,46 +10,17 @@
 
 #include "programs.h"
 #include "script_paths.h"
+#include "test_package.h"
 
 namespace {
 
-const wchar_t kPackageKey[] = L"Software\\Brackmoor Test Package";
 // Привет, 漢字, Ĝeorge
 const wchar_t kProperties[] = L"NOTE=\u041F\u0440\u0438\u0432\u0435\u0442 OTHER=\u6F22\u5B57 THIRD=\u011Ceorge";
 
-std::string recorded_value(const wchar_t* name)
-{
-    DWORD size = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, kPackageKey, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
-        return "<absent>";
-    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-    if (RegGetValueW(HKEY_CURRENT_USER, kPackageKey, name, RRF_RT_REG_SZ, nullptr, &value[0], &size) != ERROR_SUCCESS)
-        return "<absent>";
-    return utf8_of(value.c_str());
-}
-
-bool installed() { return recorded_value(L"InstallDir") != "<absent>"; }
-
-std::wstring system_program(const wchar_t* name)
-{
-    wchar_t directory[MAX_PATH + 1] = {};
-    GetSystemDirectoryW(directory, MAX_PATH + 1);
-    return std::wstring(directory) + L"\\" + name;
-}
-
-void remove_package()
-{
-    ProgramRun run;
-    run.application = system_program(L"msiexec.exe");
-    run.command_line = L"msiexec.exe /x " + quote_argument(test_directory() + L"\\test-package.msi") + L" /qn";
-    run_program(run, {}, 120000);
-    RegDeleteTreeW(HKEY_CURRENT_USER, kPackageKey);
-}
-
 class SetupPaths : public testing::Test {
 protected:
-    void SetUp() override { remove_package(); }
-    void TearDown() override { remove_package(); }
+    void SetUp() override { remove_test_package(); }
+    void TearDown() override { remove_test_package(); }
 
     // A quiet run of `program` with TMP and TEMP at `temp`.
     static ProgramRun quiet_run(const std::wstring& program, const std::wstring& temp, const std::wstring& arguments)
@@ -104,7 +75,7 @@ TEST_P(SetupInScript, XzdecWritesTheProgramsMsiIntoSuchAFolder)
     EXPECT_EQ(done.exit_code, 0u);
     EXPECT_TRUE(read_file(work + L"\\" + name + L".msi") == read_file(test_directory() + L"\\test-package.msi"));
     EXPECT_EQ(files_in(work).size(), 2u);
-    EXPECT_FALSE(installed());
+    EXPECT_FALSE(test_package_installed());
 }
 
 TEST_P(SetupInScript, TheErrorReportNamesTheProgramByItsTitle)
@@ -149,7 +120,7 @@ TEST_F(SetupPaths, ATemporaryDirectoryLongerThan260BytesFailsCleanly)
         run_program(quiet_run(test_directory() + L"\\setup-test-package.exe", temp, L"NOTE=long"), {}, 120000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
-    EXPECT_FALSE(installed());
+    EXPECT_FALSE(test_package_installed());
     EXPECT_TRUE(files_in(temp).empty());
     std::wstring parent = temp.substr(0, temp.find_last_of(L'\\'));
     EXPECT_EQ(files_in(parent).size(), 1u) << "nothing was written beside a cut path";
@@ -168,7 +139,7 @@ TEST_F(SetupPaths, WithoutUtf8ALookAlikeFolderOrPropertyIsNeverUsed)
     CompletedRun done = run_program(quiet_run(legacy, temp, L"NOTE=plain"), {}, 120000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
-    EXPECT_FALSE(installed());
+    EXPECT_FALSE(test_package_installed());
     EXPECT_TRUE(files_in(temp).empty());
     EXPECT_TRUE(files_in(decoy).empty()) << "the package was written into the look-alike folder";
 
@@ -179,7 +150,7 @@ TEST_F(SetupPaths, WithoutUtf8ALookAlikeFolderOrPropertyIsNeverUsed)
     ASSERT_EQ(done.boxes.size(), 1u);
     std::string head = "setup-test-package-legacy-cp has encountered error 1113 in file setup.cpp at line ";
     EXPECT_EQ(done.boxes[0].text.substr(0, head.size()), head);
-    EXPECT_FALSE(installed()) << "properties reached the package changed";
+    EXPECT_FALSE(test_package_installed()) << "properties reached the package changed";
 
     // What 1252 can write works as before.
     done = run_program(quiet_run(legacy, decoy, L"NOTE=plain"), {}, 120000);
