@@ -19,6 +19,7 @@
 #include "error_report.h"
 #include "last_error.h"
 #include "owners.h"
+#include "progress_window.h"
 #include "setup_options.h"
 #include "string_convert.h"
 
@@ -388,13 +389,43 @@ DWORD create_package_file(PackageFile* package)
     return 0;
 }
 
+constexpr uint32_t kMaxDecoderThreads = 16;
+constexpr uint64_t kMaxThreadingMemory = 512ull << 20;
+constexpr DWORD kProgressDelay = 1000;  // ms of decoding before the window shows
+
+// Threads and memory for the decoder: one thread per processor, at most 16,
+// in at most a quarter of physical memory and never more than 512 MiB.
+// Beyond that limit the decoder takes fewer threads (or decodes on this one,
+// as it does for a stream of one block); it never refuses a stream for
+// memory.
+void choose_decoder_threads(lzma_mt* options)
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    DWORD processors = system.dwNumberOfProcessors;
+    options->threads = processors == 0 ? 1 : processors < kMaxDecoderThreads ? processors : kMaxDecoderThreads;
+    options->memlimit_threading = kMaxThreadingMemory;
+    MEMORYSTATUSEX memory;
+    memory.dwLength = sizeof memory;
+    if (GlobalMemoryStatusEx(&memory) && memory.ullTotalPhys / 4 < options->memlimit_threading)
+        options->memlimit_threading = memory.ullTotalPhys / 4;
+    options->memlimit_stop = UINT64_MAX;
+}
+
 // Decodes the xz stream in `bytes` into `file`, 8192 bytes in and out at a
-// time. Only a stream the decoder reports as ended counts as decoded; bytes
-// after its end are passed over.
+// time, on as many threads as the stream's blocks allow. Only a stream the
+// decoder reports as ended counts as decoded; bytes after its end are
+// passed over. A run that is neither quiet nor --xzdec shows the progress
+// window once decoding takes a while; it is gone when this returns.
 DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
 {
     LzmaStream decoder;
-    switch (lzma_stream_decoder(&decoder.stream, UINT64_MAX, 0)) {
+    lzma_mt options{};
+    choose_decoder_threads(&options);
+    // No timeout: each call returns only once its input is taken in or its
+    // output buffer is full, so a call that gives nothing has used its chunk.
+    options.timeout = 0;
+    switch (lzma_stream_decoder_mt(&decoder.stream, &options)) {
     case LZMA_OK:
         break;
     case LZMA_MEM_ERROR:
@@ -404,6 +435,10 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     default:
         return RECORD(ERROR_OPEN_FAILED);
     }
+
+    ProgressWindow progress;
+    if (!setup_options.quiet && !setup_options.xzdec)
+        progress_window_open(&progress, size, kProgressDelay);
 
     uint8_t output[kChunkSize];
     bool ended = false;
@@ -431,6 +466,7 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
                 return RECORD(GetLastError());
         }
         position += chunk;
+        progress_window_update(&progress, size - remaining);
     }
     if (!ended)
         return RECORD(ERROR_WRITE_FAULT);
