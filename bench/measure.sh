@@ -14,15 +14,20 @@ measure_native() {  # LABEL COMMAND...
 # are read from /proc every 5 ms while it runs (VmHWM is the high-water
 # mark, so the peak is exact; CPU time may miss the last 5 ms). The wall
 # time is that of the whole `wine` command, Wine's own start included.
+# MEASURE_IMAGE names the program to watch when PROGRAM only starts it.
 measure_wine() {  # LABEL PROGRAM ARGUMENTS...
   local label=$1 program=$2; shift 2
-  local name; name=$(basename "$program")
+  local name; name=${MEASURE_IMAGE:-$(basename "$program")}
   local start end pid="" hwm=0 anon=0 now cpu=0 status stat
   start=$(date +%s.%N)
   wine "$program" "$@" >/dev/null 2>&1 &
   local launcher=$!
   for _ in $(seq 1 1000); do
-    pid=$(pgrep -n -f "\\\\$name" || true)
+    if [ -n "${MEASURE_IMAGE:-}" ]; then
+      pid=$(pgrep -n -x "${name:0:15}" || true)
+    else
+      pid=$(pgrep -n -f "\\\\$name" || true)
+    fi
     [ -n "$pid" ] && break
     sleep 0.005
   done

@@ -397,12 +397,20 @@ constexpr DWORD kProgressDelay = 1000;  // ms of decoding before the window show
 // in at most a quarter of physical memory and never more than 512 MiB.
 // Beyond that limit the decoder takes fewer threads (or decodes on this one,
 // as it does for a stream of one block); it never refuses a stream for
-// memory.
+// memory. The processors are those this process may run on: one started
+// with an affinity (start /affinity, a job) gets no threads it cannot use.
 void choose_decoder_threads(lzma_mt* options)
 {
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    DWORD processors = system.dwNumberOfProcessors;
+    DWORD processors = 0;
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask))
+        for (; process_mask != 0; process_mask &= process_mask - 1)
+            ++processors;
+    if (processors == 0) {
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        processors = system.dwNumberOfProcessors;
+    }
     options->threads = processors == 0 ? 1 : processors < kMaxDecoderThreads ? processors : kMaxDecoderThreads;
     options->memlimit_threading = kMaxThreadingMemory;
     MEMORYSTATUSEX memory;
@@ -415,15 +423,15 @@ void choose_decoder_threads(lzma_mt* options)
 // Decodes the xz stream in `bytes` into `file`, 8192 bytes in and out at a
 // time, on as many threads as the stream's blocks allow. Only a stream the
 // decoder reports as ended counts as decoded; bytes after its end are
-// passed over. A run that is neither quiet nor --xzdec shows the progress
-// window once decoding takes a while; it is gone when this returns.
+// ignored. A run that is neither quiet nor --xzdec shows the progress window
+// once decoding takes a while; it is gone when this returns.
 DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
 {
     LzmaStream decoder;
     lzma_mt options{};
     choose_decoder_threads(&options);
     // No timeout: each call returns only once its input is taken in or its
-    // output buffer is full, so a call that gives nothing has used its chunk.
+    // output buffer is full.
     options.timeout = 0;
     switch (lzma_stream_decoder_mt(&decoder.stream, &options)) {
     case LZMA_OK:
@@ -440,37 +448,39 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     if (!setup_options.quiet && !setup_options.xzdec)
         progress_window_open(&progress, size, kProgressDelay);
 
+    // The next chunk goes in as soon as the decoder has taken the last one,
+    // whether or not output came: the threads decode blocks ahead of the
+    // output only with input to work on.
     uint8_t output[kChunkSize];
-    bool ended = false;
     const BYTE* position = bytes;
     DWORD remaining = size;
-    while (remaining > 0) {
-        DWORD chunk = remaining < kChunkSize ? remaining : kChunkSize;
-        remaining -= chunk;
+    for (;;) {
+        if (decoder.stream.avail_in == 0 && remaining > 0) {
+            DWORD chunk = remaining < kChunkSize ? remaining : kChunkSize;
+            decoder.stream.next_in = position;
+            decoder.stream.avail_in = chunk;
+            position += chunk;
+            remaining -= chunk;
+            progress_window_update(&progress, size - remaining);
+        }
         lzma_action action = remaining == 0 ? LZMA_FINISH : LZMA_RUN;
-        decoder.stream.next_in = position;
-        decoder.stream.avail_in = chunk;
-        for (;;) {
-            decoder.stream.next_out = output;
-            decoder.stream.avail_out = kChunkSize;
-            lzma_ret result = lzma_code(&decoder.stream, action);
-            if (result == LZMA_STREAM_END)
-                ended = true;
-            else if (result != LZMA_OK)
-                return RECORD(ERROR_WRITE_FAULT);
-            DWORD produced = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
-            if (produced == 0)
-                break;
+        decoder.stream.next_out = output;
+        decoder.stream.avail_out = kChunkSize;
+        lzma_ret result = lzma_code(&decoder.stream, action);
+        if (result != LZMA_OK && result != LZMA_STREAM_END)
+            return RECORD(ERROR_WRITE_FAULT);
+        DWORD produced = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
+        if (produced != 0) {
             DWORD written = 0;
             if (!WriteFile(file, output, produced, &written, nullptr))
                 return RECORD(GetLastError());
         }
-        position += chunk;
-        progress_window_update(&progress, size - remaining);
+        if (result == LZMA_STREAM_END)
+            return 0;
+        // All input taken and nothing more to give: the stream is cut.
+        if (produced == 0 && remaining == 0 && decoder.stream.avail_in == 0)
+            return RECORD(ERROR_WRITE_FAULT);
     }
-    if (!ended)
-        return RECORD(ERROR_WRITE_FAULT);
-    return 0;
 }
 
 // With --wait-parent: blocks until the parent process has ended. Failures
