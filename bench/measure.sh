@@ -18,16 +18,18 @@ measure_native() {  # LABEL COMMAND...
 measure_wine() {  # LABEL PROGRAM ARGUMENTS...
   local label=$1 program=$2; shift 2
   local name; name=${MEASURE_IMAGE:-$(basename "$program")}
-  local start end pid="" hwm=0 anon=0 now cpu=0 status stat
+  local start end pid="" hwm=0 anon=0 now cpu=0 status stat before candidate
+  # Processes of that name from earlier runs (zombies among them) are not this one.
+  find_pids() { if [ -n "${MEASURE_IMAGE:-}" ]; then pgrep -x "${name:0:15}"; else pgrep -f "\\\\$name"; fi; }
+  before=" $(find_pids | tr '\n' ' ') "
   start=$(date +%s.%N)
   wine "$program" "$@" >/dev/null 2>&1 &
   local launcher=$!
   for _ in $(seq 1 1000); do
-    if [ -n "${MEASURE_IMAGE:-}" ]; then
-      pid=$(pgrep -n -x "${name:0:15}" || true)
-    else
-      pid=$(pgrep -n -f "\\\\$name" || true)
-    fi
+    for candidate in $(find_pids); do
+      [[ $before == *" $candidate "* ]] && continue
+      grep -q '^VmHWM:' "/proc/$candidate/status" 2>/dev/null && { pid=$candidate; break; }
+    done
     [ -n "$pid" ] && break
     sleep 0.005
   done

@@ -71,6 +71,10 @@ work=$1
 source "$3"
 cd "$work/run"
 wine cmd /c exit >/dev/null 2>&1
+# What any Windows program costs under Wine: one that only waits half a
+# second; measured before and after the runs, the faster counts (the system
+# may still be writing the earlier outputs to disk).
+measure_wine baseline "$2" --pid 4294967295 --timeout 500
 # Each measurement twice; the second (warm file cache) counts.
 for i in 1 2; do
   rm -f setup.msi; measure_wine setup "$work/single/setup.exe" --xzdec
@@ -105,7 +109,6 @@ for p in 2 8 16; do
   rm -f setup.msi; MEASURE_IMAGE=setup.exe measure_wine "blocks_$p" "$4" --processors "$used" 1 "$blocks_setup" --xzdec
 done
 rm -f setup.msi
-# What any Windows program costs under Wine: one that only waits half a second.
 measure_wine baseline "$2" --pid 4294967295 --timeout 500
 rm -f small-setup.msi; measure_wine small "$work/small-setup.exe" --xzdec
 rm -f mid-setup.msi; measure_wine mid "$work/mid-setup.exe" --xzdec
@@ -115,6 +118,9 @@ rm -f big-setup.msi mid-setup.msi small-setup.msi
 SESSION
 
 field() { awk -v k="$1" -v n="$2" '$1 == k { v = $n } END { print v }' "$work/results.txt"; }
+# The faster of the two baseline runs counts.
+awk '$1 == "baseline" && (best == "" || $2 < best) { best = $2; row = $0 } END { print row }' "$work/results.txt" \
+  >>"$work/results.txt"
 ratio() { echo "scale=3; $1 / $2" | bc; }
 mib() { echo "scale=1; $1 / 1024" | bc; }
 # Wall time of a run less one bare program start (the baseline program waits 0.5 s).

@@ -390,11 +390,13 @@ DWORD create_package_file(PackageFile* package)
 }
 
 constexpr uint32_t kMaxDecoderThreads = 16;
-constexpr uint64_t kMaxThreadingMemory = 512ull << 20;
+// A 32-bit process has 2 GiB of addresses, the mapped payload among them.
+constexpr uint64_t kMaxThreadingMemory = sizeof(void*) == 4 ? 256ull << 20 : 512ull << 20;
 constexpr DWORD kProgressDelay = 1000;  // ms of decoding before the window shows
 
 // Threads and memory for the decoder: one thread per processor, at most 16,
-// in at most a quarter of physical memory and never more than 512 MiB.
+// in at most a quarter of physical memory and never more than 512 MiB
+// (256 MiB for the 32-bit program).
 // Beyond that limit the decoder takes fewer threads (or decodes on this one,
 // as it does for a stream of one block); it never refuses a stream for
 // memory. The processors are those this process may run on: one started
