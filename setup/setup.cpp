@@ -396,11 +396,11 @@ constexpr DWORD kProgressDelay = 1000;  // ms of decoding before the window show
 
 // Threads and memory for the decoder: one thread per processor, at most 16,
 // in at most a quarter of physical memory and never more than 512 MiB
-// (256 MiB for the 32-bit program).
-// Beyond that limit the decoder takes fewer threads (or decodes on this one,
-// as it does for a stream of one block); it never refuses a stream for
-// memory. The processors are those this process may run on: one started
-// with an affinity (start /affinity, a job) gets no threads it cannot use.
+// (256 MiB for the 32-bit program). Beyond that limit the decoder takes
+// fewer threads (or decodes on this one, as it does for a stream of one
+// block); it never refuses a stream for memory. The processors are those
+// this process may run on: one started with an affinity (start /affinity,
+// a job) gets no threads it cannot use.
 void choose_decoder_threads(lzma_mt* options)
 {
     DWORD processors = 0;
