@@ -25,21 +25,39 @@ win() { winepath -w "$1" 2>/dev/null; }
 timer="$bin/start-timer.exe"
 wine cmd /c exit >/dev/null 2>&1
 export LOCALAPPDATA='C:\users\Public'
-unset JAVA_HOME JRE_HOME JDK_HOME JVM_LOG
+unset JAVA_HOME JRE_HOME JDK_HOME JVM_LOG BRACKMOOR_LAUNCHER_TRACE
 run() { wine "$timer" "$runs" "$@" 2>/dev/null | tr -d '\r'; }
 launcher=$(run "$(win "$app/BrackmoorVC.exe")")
 java=$(run "$(win "$app/java.exe")")
 bare=$(run "$(win "$bin/show-box.exe")")
+# 20 lines as an administrator writes them: comments, blanks, options.
+{
+  printf '# Brackmoor VC: JVM options for this installation\r\n\r\n'
+  printf '%s\r\n' -Xmx2g -Xss2m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 '# properties' -Dfile.encoding=UTF-8 \
+    -Dsun.java2d.d3d=false '-Dbrackmoor.motd=Good morning, "Brackmoor" users' -Duser.language=en -Duser.country=GB \
+    '  -Dbrackmoor.cache=C:\Brackmoor Cache\  ' '' '# diagnostics' -XX:+HeapDumpOnOutOfMemoryError -verbose:gc -ea \
+    -Dbrackmoor.trace=false -XX:ErrorFile=error.log
+} >"$app/BrackmoorVC.vmoptions"
+with_options=$(run "$(win "$app/BrackmoorVC.exe")")
+rm "$app/BrackmoorVC.vmoptions"
+traced=$(BRACKMOOR_LAUNCHER_TRACE="$(win "$app")\trace.log" run "$(win "$app/BrackmoorVC.exe")")
+trace_lines=$(( $(wc -l <"$app/trace.log") / runs ))
 value() { sed -n "s/.*$2=\([0-9.]*\).*/\1/p" <<<"$1"; }
 l=$(value "$launcher" mean_ms) j=$(value "$java" mean_ms) b=$(value "$bare" mean_ms)
 printf '\n%-46s %10s %10s\n' "(mean of $runs runs under Wine)" "mean ms" "fastest ms"
 printf '%-46s %10s %10s\n' "BrackmoorVC.exe, runtime beside it, to main" "$l" "$(value "$launcher" min_ms)"
+printf '%-46s %10s %10s\n' "  ... with a 20-line BrackmoorVC.vmoptions" "$(value "$with_options" mean_ms)" \
+  "$(value "$with_options" min_ms)"
+printf '%-46s %10s %10s\n' "  ... with the trace on ($trace_lines lines a run)" "$(value "$traced" mean_ms)" \
+  "$(value "$traced" min_ms)"
 printf '%-46s %10s %10s\n' "stand-in java.exe started directly" "$j" "$(value "$java" min_ms)"
 printf '%-46s %10s %10s\n' "bare start, a program with user32 (as launcher)" "$b" "$(value "$bare" min_ms)"
 extra=$(echo "$l - $j" | bc)
 printf 'launcher extra time: %s ms = %s bare starts of a user32 program (target at most 2.5),\n' "$extra" \
   "$(echo "scale=2; $extra / $b" | bc)"
 printf '                     = %s starts of the console java.exe stand-in\n' "$(echo "scale=2; $extra / $j" | bc)"
+printf 'options file: %+.1f ms, trace: %+.1f ms against the launcher without either\n' \
+  "$(echo "$(value "$with_options" mean_ms) - $l" | bc)" "$(echo "$(value "$traced" mean_ms) - $l" | bc)"
 rm -rf "$app"
 SESSION
 rm -rf "$BRACKMOOR_WINEPREFIX"

@@ -9,7 +9,7 @@ add_compile_options(
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wall>
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>
   # No path of this machine in the objects: sources are named relative to the tree.
-  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>
+  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
 )
 
 if(WIN32)
@@ -23,12 +23,14 @@ if(WIN32)
     $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
   # One file per program: the GCC, C++ and thread runtimes go in statically,
   # and the link records no time stamp.
-  add_link_options(-static -Wl,--no-insert-timestamp -Wl,--gc-sections
-                   -Wl,--dynamicbase -Wl,--nxcompat)
+  set(link_options -static -Wl,--no-insert-timestamp -Wl,--gc-sections -Wl,--dynamicbase -Wl,--nxcompat)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    add_link_options(-Wl,--high-entropy-va)
+    list(APPEND link_options -Wl,--high-entropy-va)
   endif()
-  add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
+  list(APPEND link_options $<$<CONFIG:Release,MinSizeRel>:-s>)
+  add_link_options(${link_options})
+  # For setup programs linked in another project's directories.
+  set_property(GLOBAL PROPERTY BRACKMOOR_LINK_OPTIONS "${link_options}")
 endif()
 
 # Options of the program code itself (not of test frameworks): no exceptions.

@@ -2,17 +2,17 @@
 # from scripts/build-deps (Debian's source packages, cross-built once and kept
 # in the build tree); native builds use Debian's -dev packages.
 if(WIN32)
-  set(BRACKMOOR_DEPS_ROOT "${CMAKE_SOURCE_DIR}/build/deps" CACHE PATH
+  set(BRACKMOOR_DEPS_ROOT "${PROJECT_SOURCE_DIR}/build/deps" CACHE PATH
       "Where the cross-built dependency libraries are kept, per target")
   set(deps_prefix "${BRACKMOOR_DEPS_ROOT}/${BRACKMOOR_TRIPLET}")
   execute_process(
-    COMMAND "${CMAKE_SOURCE_DIR}/scripts/build-deps" ${BRACKMOOR_TRIPLET} "${deps_prefix}"
+    COMMAND "${PROJECT_SOURCE_DIR}/scripts/build-deps" ${BRACKMOOR_TRIPLET} "${deps_prefix}"
     RESULT_VARIABLE deps_result)
   if(NOT deps_result EQUAL 0)
     message(FATAL_ERROR "building the dependency libraries for ${BRACKMOOR_TRIPLET} failed")
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               "${CMAKE_SOURCE_DIR}/scripts/deps.lock" "${CMAKE_SOURCE_DIR}/scripts/build-deps")
+               "${PROJECT_SOURCE_DIR}/scripts/deps.lock" "${PROJECT_SOURCE_DIR}/scripts/build-deps")
   file(STRINGS "${deps_prefix}/xz-source.txt" BRACKMOOR_XZ_SOURCE LIMIT_COUNT 1)
   set(BRACKMOOR_XZ_SOURCE "${BRACKMOOR_XZ_SOURCE}" CACHE INTERNAL "xz-utils sources the libraries were built from")
   file(READ "${deps_prefix}/versions.txt" deps_versions)

@@ -1,10 +1,51 @@
-# brackmoor_resources(target script): compiles resources/<script> into
-# target, rebuilt when any file it pulls in changes.
-set(BRACKMOOR_RESOURCE_DIR ${CMAKE_SOURCE_DIR}/resources)
+# Resource scripts of the programs. The functions also serve projects that
+# add this tree as a subdirectory, where this directory's variables are not
+# seen: they find resources/ from their own location.
+
+# brackmoor_resource_dir(out): resources/, and in <out>_DEPENDS the files
+# that every script pulls in.
+function(brackmoor_resource_dir out)
+  get_filename_component(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../resources ABSOLUTE)
+  set(${out} ${dir} PARENT_SCOPE)
+  set(${out}_DEPENDS ${dir}/common.rc ${dir}/version.h ${dir}/logo.ico ${dir}/brackmoor.manifest PARENT_SCOPE)
+endfunction()
+
+# brackmoor_version_defines(out version): the resource script lines that set
+# the version block to <version>, four numbers of 0 to 65535.
+function(brackmoor_version_defines out version)
+  set(numbers)
+  if(version MATCHES "^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)$")
+    set(numbers ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
+    foreach(number ${numbers})
+      string(LENGTH ${number} digits)
+      if(digits GREATER 5 OR number GREATER 65535)
+        set(numbers)
+      endif()
+    endforeach()
+  endif()
+  list(LENGTH numbers count)
+  if(NOT count EQUAL 4)
+    message(FATAL_ERROR "version \"${version}\": give four numbers of 0 to 65535 separated by dots, such as 2.4.1.7")
+  endif()
+  list(JOIN numbers "," binary)
+  set(${out} "#define BRACKMOOR_VERSION_BINARY ${binary}\n#define BRACKMOOR_VERSION_TEXT \"${version}\"\n" PARENT_SCOPE)
+endfunction()
+
+# brackmoor_resources(target script [VERSION <version>]): compiles
+# resources/<script> into target, rebuilt when any file it pulls in changes;
+# its version block carries <version> (BRACKMOOR_VERSION by default).
 function(brackmoor_resources target script)
-  set(rc ${BRACKMOOR_RESOURCE_DIR}/${script})
+  cmake_parse_arguments(arg "" "VERSION" "" ${ARGN})
+  if(NOT arg_VERSION)
+    set(arg_VERSION ${BRACKMOOR_VERSION})
+  endif()
+  brackmoor_version_defines(defines ${arg_VERSION})
+  brackmoor_resource_dir(resources)
+  # Named apart from every script: a quoted include looks beside itself first.
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.resources/resources.rc)
+  file(CONFIGURE OUTPUT ${rc} CONTENT "${defines}#include \"${script}\"\n")
   set_source_files_properties(${rc} PROPERTIES
-    INCLUDE_DIRECTORIES ${BRACKMOOR_RESOURCE_DIR}
-    OBJECT_DEPENDS "${BRACKMOOR_RESOURCE_DIR}/common.rc;${BRACKMOOR_RESOURCE_DIR}/version.h;${BRACKMOOR_RESOURCE_DIR}/logo.ico;${BRACKMOOR_RESOURCE_DIR}/brackmoor.manifest")
+    INCLUDE_DIRECTORIES ${resources}
+    OBJECT_DEPENDS "${resources}/${script};${resources_DEPENDS}")
   target_sources(${target} PRIVATE ${rc})
 endfunction()

@@ -1,5 +1,5 @@
 # brackmoor_setup_package(<target> [MSI <package> [SINGLE_BLOCK] | PAYLOAD <bytes>] [KIND <kind>]
-#                         [OUTPUT_NAME <name>])
+#                         [VERSION <version>] [OUTPUT_NAME <name>])
 #
 # A setup program around a payload, linked from the compiled setup code:
 #   MSI      a Windows Installer package, compressed as setup expects it:
@@ -10,17 +10,28 @@
 #            little smaller, decoded on one processor
 #   PAYLOAD  bytes embedded as they are (tests: broken or foreign payloads)
 #   KIND     the payload kind, "msi" by default
-# Without MSI or PAYLOAD the program carries no payload.
+#   VERSION  the version block's version, BRACKMOOR_VERSION by default
+# Without MSI or PAYLOAD the program carries no payload. Another project
+# that adds this tree with add_subdirectory calls it too (see README.md).
 function(brackmoor_setup_package target)
-  cmake_parse_arguments(arg "SINGLE_BLOCK" "MSI;PAYLOAD;KIND;OUTPUT_NAME" "" ${ARGN})
+  cmake_parse_arguments(arg "SINGLE_BLOCK" "MSI;PAYLOAD;KIND;VERSION;OUTPUT_NAME" "" ${ARGN})
   if(NOT arg_KIND)
     set(arg_KIND msi)
   endif()
+  if(NOT arg_VERSION)
+    set(arg_VERSION ${BRACKMOOR_VERSION})
+  endif()
+  if(NOT CMAKE_RC_COMPILER_LOADED)
+    message(FATAL_ERROR "brackmoor_setup_package(${target}): the RC language is not enabled here; "
+                        "declare it in the project: project(<name> LANGUAGES C CXX RC)")
+  endif()
+  brackmoor_resource_dir(resources)
+  brackmoor_version_defines(defines ${arg_VERSION})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
   file(MAKE_DIRECTORY ${dir})
 
-  set(rc "#include \"setup.rc\"\n")
-  set(depends ${BRACKMOOR_RESOURCE_DIR}/setup.rc)
+  set(rc "${defines}#include \"setup.rc\"\n")
+  set(depends ${resources}/setup.rc)
   if(arg_MSI)
     get_filename_component(package ${arg_MSI} ABSOLUTE)
     set(bytes ${dir}/payload.xz)
@@ -52,9 +63,12 @@ function(brackmoor_setup_package target)
 
   add_executable(${target} WIN32 ${dir}/payload_kind.cpp ${dir}/payload.rc)
   set_source_files_properties(${dir}/payload.rc PROPERTIES
-    INCLUDE_DIRECTORIES ${BRACKMOOR_RESOURCE_DIR}
-    OBJECT_DEPENDS "${depends};${BRACKMOOR_RESOURCE_DIR}/common.rc;${BRACKMOOR_RESOURCE_DIR}/version.h;${BRACKMOOR_RESOURCE_DIR}/logo.ico;${BRACKMOOR_RESOURCE_DIR}/brackmoor.manifest")
+    INCLUDE_DIRECTORIES ${resources}
+    OBJECT_DEPENDS "${depends};${resources_DEPENDS}")
   target_link_libraries(${target} PRIVATE setup_core)
+  # This tree's link options, also where the caller's directory lacks them.
+  get_property(link_options GLOBAL PROPERTY BRACKMOOR_LINK_OPTIONS)
+  target_link_options(${target} PRIVATE ${link_options})
   if(bytes)
     target_link_options(${target} PRIVATE -Wl,--file-alignment,0x1000)
   endif()

@@ -8,6 +8,7 @@
 #include "jvm_options.h"
 #include "owners.h"
 #include "roles.h"
+#include "trace.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ DWORD start_java_process(const char* program, bool search_path, int* still_searc
     // Suspended while someone follows it: the supervisor resumes it once it
     // holds the process.
     bool report = channel != INVALID_HANDLE_VALUE;
+    trace("external start of %s, command line: %s", program, line);
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
@@ -65,11 +67,16 @@ DWORD start_java_process(const char* program, bool search_path, int* still_searc
         return GetLastError();
     UniqueHandle process(child.hProcess), thread(child.hThread);
     *still_searching = 0;
+    if (!report)
+        trace("started process %lu, thread %lu; no channel, nobody follows it", child.dwProcessId,
+              child.dwThreadId);
     if (report) {
         ChannelRecord record = {child.dwProcessId, child.dwThreadId};
         DWORD written = 0;
         bool sent = WriteFile(channel, &record, sizeof record, &written, nullptr) && written == sizeof record;
         FlushFileBuffers(channel);
+        trace("reported process %lu, thread %lu over the channel%s", child.dwProcessId, child.dwThreadId,
+              sent ? "" : ": not sent, resumed here");
         // Nobody would resume a child whose record did not arrive: let it
         // run unwatched rather than stay suspended for ever.
         if (!sent)

@@ -12,6 +12,7 @@
 #include "owners.h"
 #include "roles.h"
 #include "string_convert.h"
+#include "trace.h"
 
 namespace {
 
@@ -62,32 +63,43 @@ DWORD run_main(JNIEnv* env, int* still_searching)
     if (string_class == nullptr)
         return ERROR_CLASS_DOES_NOT_EXIST;
 
-    // The arguments, split as CommandLineToArgvW splits them, with no
-    // program name in front.
+    // The arguments, split as CommandLineToArgvW splits the arguments after
+    // a program name: a placeholder name goes in front and is dropped, so
+    // the first argument follows the rules of the others, as it does when
+    // java.exe splits the same text in the external start.
     int count = 0;
     UniqueLocal<wchar_t**> split;
     if (application_arguments != nullptr && *application_arguments != '\0') {
         UniqueMalloc<wchar_t> wide(ansi_to_wide(application_arguments));
         if (!wide)
             return ERROR_NOT_ENOUGH_MEMORY;
-        split.reset(CommandLineToArgvW(wide.get(), &count));
+        static const wchar_t kPlaceholder[] = L"run.exe ";
+        size_t placeholder = wcslen(kPlaceholder), length = wcslen(wide.get());
+        UniqueMalloc<wchar_t> line(static_cast<wchar_t*>(malloc((placeholder + length + 1) * sizeof(wchar_t))));
+        if (!line)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        memcpy(line.get(), kPlaceholder, placeholder * sizeof(wchar_t));
+        memcpy(line.get() + placeholder, wide.get(), (length + 1) * sizeof(wchar_t));
+        wide.reset();
+        split.reset(CommandLineToArgvW(line.get(), &count));
         if (!split) {
             count = 0;
             if (DWORD error = GetLastError())
                 return error;
         }
     }
+    int first = count > 0 ? 1 : 0;  // past the placeholder
     jobjectArray arguments =
-        jni_function<NewObjectArrayFunction>(env, kNewObjectArray)(env, count, string_class, nullptr);
+        jni_function<NewObjectArrayFunction>(env, kNewObjectArray)(env, count - first, string_class, nullptr);
     if (arguments == nullptr)
         return ERROR_NOT_ENOUGH_MEMORY;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
         const wchar_t* argument = split.get()[i];
         jstring text = jni_function<NewStringFunction>(env, kNewString)(
             env, reinterpret_cast<const jchar*>(argument), static_cast<jsize>(wcslen(argument)));
         if (text == nullptr)
             return ERROR_NOT_ENOUGH_MEMORY;
-        jni_function<SetObjectArrayElementFunction>(env, kSetObjectArrayElement)(env, arguments, i, text);
+        jni_function<SetObjectArrayElementFunction>(env, kSetObjectArrayElement)(env, arguments, i - first, text);
         if (jni_function<ExceptionCheckFunction>(env, kExceptionCheck)(env))
             return ERROR_FUNCTION_FAILED;
     }
@@ -154,8 +166,10 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
     if (!options)
         return ERROR_OUTOFMEMORY;
     char* option = options_text;
+    trace("in-process start with %s, %d JVM options:", jvm_library, option_count);
     for (int i = 0; i < option_count; ++i) {
         options.get()[i].optionString = option;
+        trace("  option %d: %s", i + 1, option);
         option += strlen(option) + 1;
     }
     JavaVMInitArgs arguments = {JNI_VERSION_1_2, option_count, options.get(), JNI_FALSE};
@@ -164,8 +178,11 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
     jint created = create(&vm, reinterpret_cast<void**>(&env), &arguments);
     options.reset();
     options_owner.reset();
-    if (created != 0)
+    if (created != 0) {
+        trace("JNI_CreateJavaVM returned %ld", static_cast<long>(created));
         return ERROR_FUNCTION_FAILED;
+    }
+    trace("Java VM created: the application's main runs in this process");
 
     DWORD result = run_main(env, still_searching);
     // Teardown, on every path once the VM exists: a pending exception

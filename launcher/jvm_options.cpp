@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "application.h"
+#include "option_quoting.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, cha
     length -= 1;
     for (const Property& p : properties)
         length += strlen(p.name) + strlen(p.value) + (quoted ? 6 : 4);
+    const char* file_option = file_jvm_options;
+    for (int i = 0; i < file_jvm_option_count; ++i, file_option += strlen(file_option) + 1)
+        length += (quoted ? quoted_option_length(file_option) : strlen(file_option)) + 1;
 
     char* buffer = static_cast<char*>(malloc(lead_room + length + 1 + trail_room));
     *out_buffer = buffer;
@@ -73,6 +77,13 @@ DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, cha
         at = append(at, p.value);
         if (quoted)
             *at++ = '"';
+        *at++ = separator;
+        ++count;
+    }
+    // After the six, so that they win as later options do.
+    file_option = file_jvm_options;
+    for (int i = 0; i < file_jvm_option_count; ++i, file_option += strlen(file_option) + 1) {
+        at = quoted ? write_quoted_option(at, file_option) : append(at, file_option);
         *at++ = separator;
         ++count;
     }

@@ -4,24 +4,22 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "jvm_options.h"
 #include "launcher.h"
 #include "roles.h"
+#include "trace.h"
 
 namespace {
 
-// The runtime host works from the launcher's own directory, where the
-// application and a bundled Java runtime lie. Failures are silent.
-void enter_module_directory()
+// Where this instance stands, for the trace.
+void trace_places()
 {
-    char directory[MAX_PATH + 1];
-    char* file_part = nullptr;
-    DWORD length = GetFullPathNameA(module_path, MAX_PATH, directory, &file_part);
-    if (length == 0 || length > MAX_PATH - 1)
+    if (!tracing())
         return;
-    if (file_part != nullptr && *file_part != '\0') {
-        *file_part = '\0';
-        SetCurrentDirectoryA(directory);
-    }
+    char directory[MAX_PATH + 1];
+    DWORD length = GetCurrentDirectoryA(MAX_PATH + 1, directory);
+    trace("module path %s", module_path);
+    trace("working directory %s", length > 0 && length <= MAX_PATH ? directory : "(not known)");
 }
 
 }  // namespace
@@ -44,13 +42,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 
     bool is_same = false;
     parent_is_same_image(module_path, &is_same);
+    trace_start(is_same ? "host" : "supervisor");
     if (is_same) {
         take_channel_option(command_tail);
-        enter_module_directory();
-        find_java_runtime(module_path);
+        bool in_own_directory = enter_module_directory(module_path);
+        trace_places();
+        trace("channel %s, application arguments [%s]", channel != INVALID_HANDLE_VALUE ? "open" : "none",
+              application_arguments != nullptr ? application_arguments : "(none)");
+        read_options_files(module_path);
+        find_java_runtime(module_path, in_own_directory);
+        free_options_files();
     } else {
+        trace_places();
         run_supervisor(module_path, command_tail);
     }
+    trace("ends");
+    trace_stop();
     free(module_path);
     module_path = nullptr;
     return 0;

@@ -6,4 +6,6 @@
 void run_supervisor(const char* module_path, const char* command_tail);
 
 // Runtime host: searches the Java runtime and starts the application.
-void find_java_runtime(const char* module_path);
+// Unless `in_own_directory` (the host works from the launcher's directory),
+// the candidates that the current directory decides are passed over.
+void find_java_runtime(const char* module_path, bool in_own_directory);

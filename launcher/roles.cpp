@@ -105,6 +105,19 @@ void take_channel_option(const char* command_tail)
     application_arguments = p;
 }
 
+bool enter_module_directory(const char* own_path)
+{
+    char directory[MAX_PATH + 1];
+    char* file_part = nullptr;
+    DWORD length = GetFullPathNameA(own_path, MAX_PATH, directory, &file_part);
+    if (length == 0 || length > MAX_PATH - 1)
+        return false;
+    if (file_part == nullptr || *file_part == '\0')
+        return false;
+    *file_part = '\0';
+    return SetCurrentDirectoryA(directory) != 0;
+}
+
 int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* title, UINT style)
 {
     char text[1024];
@@ -116,4 +129,17 @@ int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* 
                        reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts))) == 0)
         return 0;
     return MessageBoxA(nullptr, message.get(), title, style);
+}
+
+int show_system_message(DWORD error, const char* title, UINT style)
+{
+    UniqueLocal<char*> text;
+    // "%1 is not a valid Win32 application." cannot be formatted without
+    // arguments: such a text is fetched again and shown as it is.
+    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, LANG_USER_DEFAULT,
+                       reinterpret_cast<LPSTR>(text.put()), 0, nullptr) == 0 &&
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text.put()), 0, nullptr) == 0)
+        return 0;
+    return MessageBoxA(nullptr, text.get(), title, style);
 }

@@ -6,12 +6,23 @@
 
 #include "java_start.h"
 #include "owners.h"
+#include "trace.h"
 
 namespace {
 
 bool done(DWORD result, const int* still_searching)
 {
     return result == 0 && *still_searching == 0;
+}
+
+// The result of trying `what` at `path`, traced, and passed on unchanged.
+DWORD traced(DWORD result, const int* still_searching, const char* what, const char* path)
+{
+    if (done(result, still_searching))
+        trace("%s %s: the application was started", what, path);
+    else
+        trace_result(result, "%s %s, nothing started", what, path);
+    return result;
 }
 
 struct RegistryKeyTraits {
@@ -28,8 +39,11 @@ const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_searching)
 {
     DWORD attributes = GetFileAttributesA(directory);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        trace_result(ERROR_FILE_NOT_FOUND, "directory %s is not a directory", directory);
         return ERROR_FILE_NOT_FOUND;
+    }
+    trace("directory %s, in-process starts %s", directory, allow_in_process ? "allowed" : "not allowed");
     size_t length = strlen(directory);
     // Room for the longest suffix, "\bin\client\jvm.dll", and the NUL.
     UniqueMalloc<char> work(static_cast<char*>(malloc(length + 20)));
@@ -43,33 +57,48 @@ DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_se
 
     if (allow_in_process) {
         memcpy(suffix, "\\bin\\client\\jvm.dll", 20);
-        if (done(start_vm_in_process(candidate, directory, still_searching), still_searching))
+        if (done(traced(start_vm_in_process(candidate, directory, still_searching), still_searching,
+                        "in-process start", candidate),
+                 still_searching))
             return 0;
         memcpy(suffix, "\\bin\\server\\jvm.dll", 20);
-        if (done(start_vm_in_process(candidate, directory, still_searching), still_searching))
+        if (done(traced(start_vm_in_process(candidate, directory, still_searching), still_searching,
+                        "in-process start", candidate),
+                 still_searching))
             return 0;
     }
     // A development kit keeps its runtime in jre\; never below a jre.
     if (length > 3 && _stricmp(directory + length - 4, "\\jre") != 0) {
         memcpy(suffix, "\\jre", 5);
-        if (done(probe_java_directory(candidate, allow_in_process, still_searching), still_searching))
+        if (done(traced(probe_java_directory(candidate, allow_in_process, still_searching), still_searching,
+                        "directory", candidate),
+                 still_searching))
             return 0;
     }
     memcpy(suffix, "\\bin\\javaw.exe", 15);
-    if (done(start_java_process(candidate, false, still_searching), still_searching))
+    if (done(traced(start_java_process(candidate, false, still_searching), still_searching, "external start",
+                    candidate),
+             still_searching))
         return 0;
     memcpy(suffix, "\\bin\\java.exe", 14);
-    return start_java_process(candidate, false, still_searching);
+    return traced(start_java_process(candidate, false, still_searching), still_searching, "external start",
+                  candidate);
 }
 
 DWORD probe_environment_variable(const char* variable, int* still_searching)
 {
     char value[MAX_PATH + 1];
     DWORD length = GetEnvironmentVariableA(variable, value, MAX_PATH + 1);
-    if (length == 0)
-        return GetLastError();
-    if (length > MAX_PATH)
+    if (length == 0) {
+        DWORD error = GetLastError();
+        trace_result(error, "%s is unset or empty", variable);
+        return error;
+    }
+    if (length > MAX_PATH) {
+        trace_result(ERROR_NOT_ENOUGH_MEMORY, "%s is longer than %d characters", variable, MAX_PATH);
         return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    trace("%s is %s", variable, value);
     return probe_java_directory(value, true, still_searching);
 }
 
@@ -99,17 +128,24 @@ DWORD probe_registry_hive(HKEY root, int* still_searching)
 {
     UniqueKey key;
     LSTATUS status = RegOpenKeyExA(root, kRegistrationKey, 0, KEY_QUERY_VALUE, key.put());
-    if (status != ERROR_SUCCESS)
+    if (status != ERROR_SUCCESS) {
+        trace_result(static_cast<DWORD>(status), "registry key %s not opened", kRegistrationKey);
         return static_cast<DWORD>(status);
+    }
     char* version_text = nullptr;
-    if (DWORD error = query_registry_string(key.get(), "CurrentVersion", &version_text))
+    if (DWORD error = query_registry_string(key.get(), "CurrentVersion", &version_text)) {
+        trace_result(error, "registry value CurrentVersion not read");
         return error;
+    }
     UniqueMalloc<char> version(version_text);
+    trace("registry value CurrentVersion is %s", version.get());
     UniqueKey subkey;
     status = RegOpenKeyExA(key.get(), version.get(), 0, KEY_QUERY_VALUE, subkey.put());
     version.reset();
-    if (status != ERROR_SUCCESS)
+    if (status != ERROR_SUCCESS) {
+        trace_result(static_cast<DWORD>(status), "registry key of that version not opened");
         return static_cast<DWORD>(status);
+    }
     char* library_text = nullptr;
     char* home_text = nullptr;
     if (query_registry_string(subkey.get(), "RuntimeLib", &library_text) != 0)
@@ -119,9 +155,12 @@ DWORD probe_registry_hive(HKEY root, int* still_searching)
     UniqueMalloc<char> library(library_text), home(home_text);
     subkey.reset();
     key.reset();
+    trace("registry values RuntimeLib %s, JavaHome %s", library ? library.get() : "(none)",
+          home ? home.get() : "(none)");
 
     if (library) {
-        DWORD result = start_vm_in_process(library.get(), home.get(), still_searching);
+        DWORD result = traced(start_vm_in_process(library.get(), home.get(), still_searching), still_searching,
+                              "in-process start", library.get());
         if (!home)
             return result;
         if (done(result, still_searching))

@@ -6,6 +6,7 @@
 #include "launcher.h"
 #include "owners.h"
 #include "roles.h"
+#include "trace.h"
 
 namespace {
 
@@ -27,6 +28,18 @@ DWORD probe_current_directory(int* still_searching)
     return probe_java_directory(directory.get(), true, still_searching);
 }
 
+// How the trace names the candidates.
+const char* const kCandidateNames[] = {
+    "the current directory",
+    "JAVA_HOME",
+    "JRE_HOME",
+    "JDK_HOME",
+    "HKEY_CURRENT_USER registration",
+    "HKEY_LOCAL_MACHINE registration",
+    "javaw.exe on the search path",
+    "java.exe on the search path",
+};
+
 // Candidate `index` (1 to 8) of the search order.
 DWORD try_candidate(int index, int* still_searching)
 {
@@ -42,27 +55,43 @@ DWORD try_candidate(int index, int* still_searching)
     }
 }
 
+// Whether candidate `index` is decided by the current directory: the
+// directory itself, and the bare names, which CreateProcess looks up there
+// before PATH.
+bool depends_on_current_directory(int index)
+{
+    return index == 1 || index == 7 || index == 8;
+}
+
 }  // namespace
 
-void find_java_runtime(const char* own_path)
+void find_java_runtime(const char* own_path, bool in_own_directory)
 {
     int still_searching = 1;
     for (int index = 1; index <= 8; ++index) {
+        // Still in the directory the host inherited (a download folder,
+        // say): no runtime is taken from there.
+        if (!in_own_directory && depends_on_current_directory(index)) {
+            trace("candidate %d, %s, passed over: the launcher's directory could not be entered", index,
+                  kCandidateNames[index - 1]);
+            continue;
+        }
         // A candidate is done when it returned 0 and started the application.
+        trace("candidate %d, %s", index, kCandidateNames[index - 1]);
         DWORD result = try_candidate(index, &still_searching);
-        if (result == 0 && still_searching == 0)
+        if (result == 0 && still_searching == 0) {
+            trace("candidate %d started the application", index);
             return;
+        }
+        trace_result(result, "candidate %d, %s, started nothing", index, kCandidateNames[index - 1]);
     }
+    trace("no candidate started the application: the missing-runtime message");
 
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     if (show_resource_message(kMissingRuntimeString, inserts, own_path, MB_ICONERROR) != 0)
         return;
     // The message itself could not be formed: the system's text for why.
     DWORD error = GetLastError();
-    if (error == 0)
-        return;
-    UniqueLocal<char*> text;
-    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, LANG_USER_DEFAULT,
-                       reinterpret_cast<LPSTR>(text.put()), 0, nullptr) != 0)
-        MessageBoxA(nullptr, text.get(), own_path, MB_ICONERROR);
+    if (error != 0)
+        show_system_message(error, own_path, MB_ICONERROR);
 }

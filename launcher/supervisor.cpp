@@ -9,10 +9,12 @@
 #include "launcher.h"
 #include "owners.h"
 #include "roles.h"
+#include "trace.h"
 
 namespace {
 
 constexpr UINT kCrashPromptString = 2;
+constexpr UINT kNotResumedString = 4;
 
 // What the runtime host sends when the application runs in a process of
 // its own: that process and its main thread, still suspended.
@@ -43,9 +45,11 @@ bool is_file(const char* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Reads the channel once: the reported process, opened and resumed, when
-// the record is usable; otherwise the runtime host itself.
-UniqueHandle watched_process(HANDLE read_end, UniqueHandle runtime_host)
+// Reads the channel once: the reported process, opened and running, when
+// the record is usable; otherwise the runtime host itself. A reported
+// process whose main thread cannot be resumed would stay suspended for
+// ever, invisible: it is ended instead, and *not_resumed says so.
+UniqueHandle watched_process(HANDLE read_end, UniqueHandle runtime_host, bool* not_resumed)
 {
     ChannelRecord record = {0, 0};
     DWORD got = 0;
@@ -55,10 +59,20 @@ UniqueHandle watched_process(HANDLE read_end, UniqueHandle runtime_host)
     UniqueHandle application(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, record.app_process_id));
     if (!application)
         return runtime_host;
-    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, record.app_thread_id));
-    if (!thread || ResumeThread(thread.get()) != 1)
-        return runtime_host;
-    return application;
+    // Only a thread of the reported process can let it run.
+    UniqueHandle thread(
+        OpenThread(THREAD_SUSPEND_RESUME | THREAD_QUERY_LIMITED_INFORMATION, FALSE, record.app_thread_id));
+    DWORD previous = static_cast<DWORD>(-1);
+    if (thread && GetProcessIdOfThread(thread.get()) == record.app_process_id)
+        previous = ResumeThread(thread.get());
+    // 1: it runs now; 0: it ran already. Either way it is the application.
+    if (previous == 0 || previous == 1)
+        return application;
+    UniqueHandle ending(OpenProcess(PROCESS_TERMINATE, FALSE, record.app_process_id));
+    if (ending)
+        TerminateProcess(ending.get(), ERROR_PROCESS_ABORTED);
+    *not_resumed = true;
+    return runtime_host;
 }
 
 // One cycle; true when the user asked for a relaunch.
@@ -93,21 +107,35 @@ bool run_cycle(const char* own_path, const char* command_tail)
     // A lock file there already: another instance of the application runs,
     // so this one is neither waited for nor judged.
     bool wait_for_exit = !is_file(lock.get());
+    trace("lock file %s %s before the start", lock ? lock.get() : "(none: LOCALAPPDATA unusable)",
+          wait_for_exit ? "absent" : "present, so no wait and no crash test");
 
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION host;
     if (!CreateProcessA(own_path, line.get(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &host))
+                        &host)) {
+        trace_result(GetLastError(), "runtime host not started, command line %s", line.get());
         return false;
+    }
+    trace("runtime host started, process %lu, command line %s", host.dwProcessId, line.get());
     CloseHandle(host.hThread);
     line.reset();
     // Now the host's end of the pipe is the only one: its closing is end of file.
     write_end.reset();
 
-    UniqueHandle watched = watched_process(read_end.get(), UniqueHandle(host.hProcess));
+    bool not_resumed = false;
+    UniqueHandle watched = watched_process(read_end.get(), UniqueHandle(host.hProcess), &not_resumed);
     read_end.reset();
+    DWORD watched_id = GetProcessId(watched.get());
+    trace("watching process %lu (%s)", watched_id,
+          watched_id != host.dwProcessId ? "reported over the channel, resumed"
+          : not_resumed                  ? "the runtime host: the reported application could not be resumed and was ended"
+                                         : "the runtime host: no usable record");
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
+    if (not_resumed)
+        show_resource_message(kNotResumedString, inserts, own_path, MB_ICONERROR);
 
     bool have_exit_code = false;
     if (wait_for_exit) {
@@ -116,15 +144,24 @@ bool run_cycle(const char* own_path, const char* command_tail)
             waited = WaitForSingleObject(watched.get(), INFINITE);
         } while (waited == WAIT_TIMEOUT);
         have_exit_code = waited != WAIT_FAILED && GetExitCodeProcess(watched.get(), &exit_code);
+        if (have_exit_code)
+            trace("process %lu ended, exit code %lu", watched_id, exit_code);
+        else
+            trace_result(GetLastError(), "process %lu: no exit code", watched_id);
     }
     watched.reset();
 
-    if (!lock || !have_exit_code || exit_code == 0 || !is_file(lock.get()))
+    bool lock_after = is_file(lock.get());
+    trace("crash test: lock path %s, exit code %s%lu, lock file %s now", lock ? "set" : "none",
+          have_exit_code ? "" : "not read, ", exit_code, lock_after ? "present" : "absent");
+    if (!lock || !have_exit_code || exit_code == 0 || !lock_after)
         return false;
-    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     int answer = show_resource_message(kCrashPromptString, inserts, own_path, MB_ICONWARNING | MB_YESNO);
-    if (answer == 0)
+    if (answer == 0) {
+        trace_result(GetLastError(), "crash prompt not shown");
         return false;
+    }
+    trace("crash prompt answered %s", answer == IDYES ? "Yes" : "No");
     DeleteFileA(lock.get());
     return answer == IDYES;
 }

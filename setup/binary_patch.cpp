@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 
 // The descriptor functions of the C runtime, under one set of names.
 #ifdef _WIN32
@@ -20,6 +21,7 @@ static int file_remove(const char* path) { return _unlink(path); }
 #define seek64 _fseeki64
 #define FD_RDONLY _O_RDONLY
 #define FD_NEW_WRONLY (_O_WRONLY | _O_CREAT | _O_EXCL)
+#define FD_WRONLY_TRUNCATE (_O_WRONLY | _O_CREAT | _O_TRUNC)
 #else
 #include <unistd.h>
 static int fd_open(const char* path, int flags, int mode = 0) { return open(path, flags, mode); }
@@ -31,6 +33,7 @@ static int file_remove(const char* path) { return unlink(path); }
 #define seek64 fseeko
 #define FD_RDONLY O_RDONLY
 #define FD_NEW_WRONLY (O_WRONLY | O_CREAT | O_EXCL)
+#define FD_WRONLY_TRUNCATE (O_WRONLY | O_CREAT | O_TRUNC)
 #endif
 
 namespace {
@@ -157,38 +160,112 @@ bool read_old_file(const char* path, Buffer* buffer, int32_t* size_out)
     return true;
 }
 
-// Writes `size` bytes as the file at `path`: into a new file beside it,
-// moved into place only when complete, so a failure leaves `path` as it was.
-bool write_new_file(const char* path, const unsigned char* bytes, int32_t size)
+// Writes `size` bytes into the open descriptor; false when a write fails.
+bool write_all(int fd, const unsigned char* bytes, int32_t size)
 {
-    size_t room = strlen(path) + 16;
-    Buffer temporary_name;
-    temporary_name.bytes = static_cast<unsigned char*>(malloc(room));
-    if (temporary_name.bytes == nullptr)
+    for (int32_t done = 0; done < size;) {
+        int put = fd_write(fd, bytes + done, static_cast<unsigned>(size - done));
+        if (put <= 0)
+            return false;
+        done += put;
+    }
+    return true;
+}
+
+// Whether `path` names something other than a regular file or nothing: a
+// device such as NUL, a pipe, a link. Such a target is written in place.
+bool is_special_target(const char* path)
+{
+#ifdef _WIN32
+    // No access asked for: looking never disturbs a device or a holder.
+    HANDLE target = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (target == INVALID_HANDLE_VALUE)
         return false;
+    DWORD type = GetFileType(target);
+    CloseHandle(target);
+    return type != FILE_TYPE_DISK;
+#else
+    struct stat status;
+    return lstat(path, &status) == 0 && !S_ISREG(status.st_mode);
+#endif
+}
+
+bool is_separator(char c)
+{
+#ifdef _WIN32
+    return c == '\\' || c == '/' || c == ':';  // "C:name" lies in drive C's current directory
+#else
+    return c == '/';
+#endif
+}
+
+enum class Replace { done, failed, impossible };
+
+// The safe replace: the content goes into a new file of a short generated
+// name in the target's directory, which is moved over the target once
+// complete. `impossible` when no such file can be made or moved (the name
+// would not fit, the target is held open); the temporary file is gone then.
+Replace replace_by_move(const char* path, const unsigned char* bytes, int32_t size)
+{
+    size_t directory = 0;  // the length of the target's directory part
+    for (size_t i = 0; path[i] != '\0'; ++i)
+        if (is_separator(path[i]))
+            directory = i + 1;
+    static const char kPattern[] = "bsp%04x.tmp";
+    const size_t name_length = 11;
+#ifdef _WIN32
+    // The ANSI file functions take paths of fewer than MAX_PATH characters.
+    if (directory + name_length >= MAX_PATH)
+        return Replace::impossible;
+#endif
+    Buffer temporary_name;
+    temporary_name.bytes = static_cast<unsigned char*>(malloc(directory + name_length + 1));
+    if (temporary_name.bytes == nullptr)
+        return Replace::failed;
     char* temporary = reinterpret_cast<char*>(temporary_name.bytes);
+    memcpy(temporary, path, directory);
     Descriptor out;
-    for (int attempt = 0; attempt < 100 && out.fd == -1; ++attempt) {
-        snprintf(temporary, room, "%s.bspatch-%d", path, attempt);
+    unsigned seed = static_cast<unsigned>(time(nullptr)) ^ static_cast<unsigned>(reinterpret_cast<uintptr_t>(&out));
+    for (unsigned attempt = 0; attempt < 100 && out.fd == -1; ++attempt) {
+        snprintf(temporary + directory, name_length + 1, kPattern, (seed + attempt * 7919u) & 0xFFFFu);
         out.fd = fd_open(temporary, FD_NEW_WRONLY, 0666);
     }
     if (out.fd == -1)
-        return false;
-    bool written = true;
-    for (int32_t done = 0; written && done < size;) {
-        int put = fd_write(out.fd, bytes + done, static_cast<unsigned>(size - done));
-        written = put > 0;
-        done += put > 0 ? put : 0;
-    }
+        return Replace::impossible;
+    bool written = write_all(out.fd, bytes, size);
     bool closed = out.close();
-#ifdef _WIN32
-    bool moved = written && closed && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    bool moved = written && closed && rename(temporary, path) == 0;
-#endif
-    if (!moved)
+    if (!written || !closed) {
         file_remove(temporary);
-    return moved;
+        return Replace::failed;
+    }
+#ifdef _WIN32
+    bool moved = MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    bool moved = rename(temporary, path) == 0;
+#endif
+    if (moved)
+        return Replace::done;
+    file_remove(temporary);
+    return Replace::impossible;
+}
+
+// Writes `size` bytes as the file at `path`. Where it can, the content is
+// moved into place complete, so a failure leaves `path` as it was; a device,
+// or a target that cannot be replaced by a move, is written in place.
+bool write_new_file(const char* path, const unsigned char* bytes, int32_t size)
+{
+    if (!is_special_target(path)) {
+        Replace replaced = replace_by_move(path, bytes, size);
+        if (replaced != Replace::impossible)
+            return replaced == Replace::done;
+    }
+    Descriptor out;
+    out.fd = fd_open(path, FD_WRONLY_TRUNCATE, 0666);
+    if (out.fd == -1)
+        return false;
+    bool written = write_all(out.fd, bytes, size);
+    return out.close() && written;
 }
 
 // The applier proper; everything it opens is released by its owners.

@@ -6,9 +6,11 @@
 
 // Applies the patch argv[3] to the old file argv[1] and writes the new file
 // argv[2] (argc must be 4; argv[0] is not used). Returns 0 on success and 1
-// on any failure, having released everything it opened; the new file is
-// put in place only once it is complete, so after a failure the new path
-// holds what it held before (also when it is the old file itself).
+// on any failure, having released everything it opened. The new file is
+// put in place by a move once it is complete, so after a failure the new
+// path holds what it held before (also when it is the old file itself); a
+// device (NUL) or a target that cannot be replaced by a move (held open by
+// another process) is written in place instead. No temporary file stays.
 int apply_binary_patch(int argc, char** argv);
 
 // Reads a patch number (8 bytes, little-endian magnitude in bits 0-62, sign

@@ -83,8 +83,13 @@ DWORD show_error_report(DWORD code)
     if (setup_options.quiet)
         return code;
     UniqueLocal<char*> system_text;
+    // A text with inserts ("%1 is not a valid Win32 application.") cannot
+    // be formatted without arguments: it is shown as it is.
     if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code,
-                       LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(system_text.put()), 0, nullptr) == 0)
+                       LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(system_text.put()), 0, nullptr) == 0 &&
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(system_text.put()), 0,
+                       nullptr) == 0)
         return code;
 
     const char* file = last_error_file();

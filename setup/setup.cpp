@@ -249,6 +249,20 @@ DWORD find_parent_process(DWORD* parent_id, char** exe_name)
     return 0;
 }
 
+// Whether `process` was created after this process: then it cannot be its
+// parent, only an unrelated process that got the ended parent's id again.
+// Returns 0 or the recorded code of a failed query.
+static DWORD created_after_this_process(HANDLE process, bool* after)
+{
+    FILETIME created, own_created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return RECORD(GetLastError());
+    if (!GetProcessTimes(GetCurrentProcess(), &own_created, &exited, &kernel, &user))
+        return RECORD(GetLastError());
+    *after = CompareFileTime(&created, &own_created) > 0;
+    return 0;
+}
+
 void terminate_updater_parent()
 {
     static const char kUpdaterEnding[] = "up2date.exe";
@@ -264,11 +278,15 @@ void terminate_updater_parent()
     if (length < ending || memcmp(name.get() + length - ending, kUpdaterEnding, ending) != 0)
         return;
 
-    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, parent));
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
     if (!process) {
         RECORD(GetLastError());
         return;
     }
+    // The updater may have ended and its id gone to another process since.
+    bool stranger = false;
+    if (created_after_this_process(process.get(), &stranger) != 0 || stranger)
+        return;
     if (!TerminateProcess(process.get(), 0))
         RECORD(GetLastError());
 }
@@ -281,7 +299,7 @@ static DWORD resource_failure()
     return error != 0 ? error : ERROR_INVALID_DATA;
 }
 
-DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name)
+DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* installer_exit_code)
 {
     SetLastError(0);
     HRSRC resource = FindResourceA(module, name, type);
@@ -296,12 +314,14 @@ DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name)
     const void* bytes = LockResource(loaded);
     if (bytes == nullptr)
         return RECORD(resource_failure());
-    return extract_payload(static_cast<const BYTE*>(bytes), size);
+    return extract_payload(static_cast<const BYTE*>(bytes), size, installer_exit_code);
 }
 
 namespace {
 
 constexpr DWORD kChunkSize = 8192;
+// The longest command line a process can be given, its NUL included.
+constexpr size_t kCommandLineLimit = 32767;
 
 // The package file while it is written: closed and deleted on every path
 // unless keep() was called (the --xzdec result).
@@ -492,11 +512,16 @@ void wait_for_parent()
     DWORD parent = 0;
     if (find_parent_process(&parent, nullptr) != 0)
         return;
-    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, parent));
+    UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
     if (!process) {
         RECORD(GetLastError());
         return;
     }
+    // A parent that has ended may have left its id to a later process,
+    // which could run for ever: that one is not waited for.
+    bool stranger = false;
+    if (created_after_this_process(process.get(), &stranger) != 0 || stranger)
+        return;
     DWORD waited;
     do {
         waited = WaitForSingleObject(process.get(), INFINITE);
@@ -506,7 +531,7 @@ void wait_for_parent()
 }
 
 // Hands the closed package file on according to the payload kind.
-DWORD hand_on_package(const char* path)
+DWORD hand_on_package(const char* path, DWORD* installer_exit_code)
 {
     if (_strnicmp(payload_kind, "bspatch", 3) == 0)
         return RECORD(ERROR_CALL_NOT_IMPLEMENTED);
@@ -515,12 +540,12 @@ DWORD hand_on_package(const char* path)
     UniqueMalloc<wchar_t> wide(ansi_to_wide(path));
     if (!wide)
         return RECORD(ERROR_OUTOFMEMORY);
-    return run_system_installer(wide.get());
+    return run_system_installer(wide.get(), installer_exit_code);
 }
 
 }  // namespace
 
-DWORD extract_payload(const BYTE* bytes, DWORD size)
+DWORD extract_payload(const BYTE* bytes, DWORD size, DWORD* installer_exit_code)
 {
     PackageFile package;
     if (DWORD error = create_package_file(&package))
@@ -535,10 +560,10 @@ DWORD extract_payload(const BYTE* bytes, DWORD size)
     if (setup_options.wait_parent)
         wait_for_parent();
     package.handle.reset();
-    return hand_on_package(package.path);
+    return hand_on_package(package.path, installer_exit_code);
 }
 
-DWORD run_system_installer(const wchar_t* path)
+DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
 {
     static const wchar_t kBefore[] = L"/i \"";
     static const wchar_t kAfter[] = L"\" REINSTALLMODE=amus ";
@@ -547,8 +572,8 @@ DWORD run_system_installer(const wchar_t* path)
 
     size_t before = wcslen(kBefore), path_length = wcslen(path), after = wcslen(kAfter);
     size_t properties = installer_properties != nullptr ? wcslen(installer_properties) : 0;
-    UniqueMalloc<wchar_t> parameters(
-        static_cast<wchar_t*>(malloc((before + path_length + after + properties + 1) * sizeof(wchar_t))));
+    size_t parameters_length = before + path_length + after + properties;
+    UniqueMalloc<wchar_t> parameters(static_cast<wchar_t*>(malloc((parameters_length + 1) * sizeof(wchar_t))));
     if (!parameters)
         return RECORD(ERROR_OUTOFMEMORY);
     wchar_t* end = parameters.get();
@@ -573,6 +598,13 @@ DWORD run_system_installer(const wchar_t* path)
         return RECORD(ERROR_BUFFER_OVERFLOW);
     memcpy(installer + system_length, kInstaller, sizeof kInstaller);
 
+    // The system starts the installer with the command line "<installer>"
+    // and the parameters, which must fit in the 32,767 characters of a
+    // process command line; a longer one would reach msiexec cut short.
+    size_t installer_length = system_length + wcslen(kInstaller);
+    if (1 + installer_length + 1 + 1 + parameters_length + 1 > kCommandLineLimit)
+        return RECORD(ERROR_FILENAME_EXCED_RANGE);
+
     SHELLEXECUTEINFOW request;
     memset(&request, 0, sizeof request);
     request.cbSize = sizeof request;
@@ -589,6 +621,7 @@ DWORD run_system_installer(const wchar_t* path)
         DWORD error = GetLastError();
         return RECORD(error != 0 ? error : ERROR_GEN_FAILURE);
     }
+    *installer_exit_code = 0;
     if (request.hProcess == nullptr)
         return 0;
     UniqueHandle installer_process(request.hProcess);
@@ -598,6 +631,13 @@ DWORD run_system_installer(const wchar_t* path)
     } while (waited == WAIT_TIMEOUT);
     if (waited == WAIT_FAILED)
         return RECORD(GetLastError());
+    // The installation's own outcome (1602 cancelled, 1603 failed, 3010
+    // restart needed, ...). An outcome that cannot be read is not taken
+    // for a success.
+    DWORD code = 0;
+    if (!GetExitCodeProcess(installer_process.get(), &code))
+        code = RECORD(GetLastError());
+    *installer_exit_code = code;
     return 0;
 }
 
@@ -619,10 +659,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
     // No to the question ends the run with 0, installing nothing.
+    DWORD installer_exit_code = 0;
     DWORD result = read_command_line(GetCommandLineW());
     if (result == 0 && wow64_question_allows_install())
-        result = extract_payload_resource(GetModuleHandleA(nullptr), RT_RCDATA, MAKEINTRESOURCEA(12));
-    DWORD exit_code = result == 0 ? 0 : show_error_report(result);
+        result = extract_payload_resource(GetModuleHandleA(nullptr), RT_RCDATA, MAKEINTRESOURCEA(12),
+                                          &installer_exit_code);
+    // A quiet run has no other way to tell how the installation went: once
+    // setup's own steps succeeded, its exit code is the installer's.
+    DWORD exit_code = result != 0 ? show_error_report(result) : setup_options.quiet ? installer_exit_code : 0;
     release_installer_properties();
     release_program_names();
     return static_cast<int>(exit_code);

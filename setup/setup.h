@@ -24,17 +24,20 @@ DWORD find_parent_process(DWORD* parent_id, char** exe_name);
 void terminate_updater_parent();
 
 // Finds, loads and locks the payload resource and hands it to extract_payload.
-DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name);
+DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* installer_exit_code);
 
 // Decodes the payload (one xz stream) into the package file; with --xzdec
 // keeps the file in the current directory and stops, otherwise waits for
 // the parent when asked, hands the file on by payload kind and deletes it.
-DWORD extract_payload(const BYTE* bytes, DWORD size);
+// *installer_exit_code receives the installer's exit code when it ran.
+DWORD extract_payload(const BYTE* bytes, DWORD size, DWORD* installer_exit_code);
 
 // Runs the Windows Installer on the package at `path` with the reinstall
 // mode and installer_properties, and waits for it to end. 0 once it has
-// run, whatever the installation's outcome.
-DWORD run_system_installer(const wchar_t* path);
+// run, whatever the installation's outcome, which *installer_exit_code
+// receives (msiexec's exit code, or the recorded code of a failed read).
+// A command line longer than a process may have is refused with 206.
+DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code);
 
 // What the payload is: "msi" (a Windows Installer package) or another kind,
 // which is refused. Set when the payload is wrapped into the program.

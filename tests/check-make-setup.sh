@@ -3,7 +3,9 @@
 # of independent blocks of 8 MiB, LZMA2 with an 8 MiB dictionary, CRC64,
 # both sizes in every block header (what the parallel decoder needs),
 # nothing after it; with --single-block one block with a 64 MiB dictionary;
-# --payload embeds bytes as they are; the result is reproducible.
+# --payload embeds bytes as they are; the result is reproducible;
+# --version sets the version block of setup and launcher, and the next run
+# without it is back at the default.
 #   check-make-setup.sh SOURCE_DIR PACKAGE.msi
 set -euo pipefail
 root=$1 package=$2
@@ -52,7 +54,18 @@ if "$root/scripts/make-setup" --payload "$package" --single-block --out "$work/n
   fail "--single-block goes with --msi or --demo only"
 fi
 
-# Reproducible, whatever the number of processors that compressed it.
+# version_of PROGRAM: the file and product version of its version block,
+# as numbers and as texts.
+version_of() { wrestool -x --raw --type=16 "$1" | perl "$root/tests/tools/version-block.pl"; }
+[ "$(version_of "$work/setup.exe")" = "2.4.0.1 2.4.0.1 2.4.0.1 2.4.0.1" ] || { echo "default version: $(version_of "$work/setup.exe")" >&2; exit 1; }
+"$root/scripts/make-setup" --msi "$package" --version 2.4.1.7 --out "$work/versioned.exe" >/dev/null
+[ "$(version_of "$work/versioned.exe")" = "2.4.1.7 2.4.1.7 2.4.1.7 2.4.1.7" ] || { echo "--version 2.4.1.7: $(version_of "$work/versioned.exe")" >&2; exit 1; }
+"$root/scripts/make-setup" --launcher --version 65535.0.10.65534 --out "$work/BrackmoorVC.exe" >/dev/null
+[ "$(version_of "$work/BrackmoorVC.exe")" = "65535.0.10.65534 65535.0.10.65534 65535.0.10.65534 65535.0.10.65534" ] \
+  || { echo "launcher --version: $(version_of "$work/BrackmoorVC.exe")" >&2; exit 1; }
+
+# Byte for byte the same as the first, the version given before included,
+# whatever the number of processors that compressed it.
 "$root/scripts/make-setup" --msi "$package" --out "$work/again.exe" >/dev/null
 cmp "$work/setup.exe" "$work/again.exe"
 taskset -c 0 "$root/scripts/make-setup" --msi "$work/big.msi" --out "$work/big-again.exe" >/dev/null

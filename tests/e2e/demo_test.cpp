@@ -42,22 +42,42 @@ TEST(Demo, SetupInstallsTheDemoPackageAndTheLauncherStartsTheDemoApplication)
     launcher.application = home + L"\\BrackmoorVC.exe";
     launcher.command_line = quote_argument(launcher.application) + L" \"first argument\" second";
     launcher.unset_environment = {L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME", L"JVM_LOG"};
+    launcher.set_environment = {{L"APPDATA", home + L"\\no user options"}};
     CompletedRun done = run_program(launcher, {"OK"}, 60000);
+
+    // The installed options file holds comments only; an option added to
+    // it reaches the application after the six.
+    std::wstring options_file = home + L"\\BrackmoorVC.vmoptions";
+    std::string comments = read_file(options_file);
+    bool appended = write_file(options_file, comments + "-Xmx512m\r\n");
+    CompletedRun with_option = run_program(launcher, {"OK"}, 60000);
     uninstall_demo();
+
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
     const MessageBoxSeen& box = done.boxes[0];
     EXPECT_EQ(box.caption, "Brackmoor VC demo application");
     EXPECT_EQ(box.icon, "information");
     std::string native = utf8_of(home) + "\\native";
-    EXPECT_EQ(box.text,
-              "The Brackmoor VC demo application runs.\n\nJVM options:\n"
-              "  -Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib\n"
-              "  -Dfelix.config.properties=file:./lib/felix.client.run.properties\n"
-              "  -Djava.util.logging.config.file=lib/logging.properties\n"
-              "  -Djava.library.path=" + native + "\n  -Djna.library.path=" + native +
-                  "\n  -Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC\n\nArguments:\n  first argument\n  second\n\n"
-                  "Working directory: " + utf8_of(home));
+    std::string six = "  -Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib\n"
+                      "  -Dfelix.config.properties=file:./lib/felix.client.run.properties\n"
+                      "  -Djava.util.logging.config.file=lib/logging.properties\n"
+                      "  -Djava.library.path=" + native + "\n  -Djna.library.path=" + native +
+                      "\n  -Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC\n";
+    std::string rest = "\nArguments:\n  first argument\n  second\n\nWorking directory: " + utf8_of(home);
+    EXPECT_EQ(box.text, "The Brackmoor VC demo application runs.\n\nJVM options:\n" + six + rest);
+
+    ASSERT_NE(comments, "<missing>") << "the package installs BrackmoorVC.vmoptions";
+    EXPECT_EQ(comments.compare(0, 2, "# "), 0) << comments;
+    for (size_t line = 0; line < comments.size(); line = comments.find('\n', line) + 1) {
+        EXPECT_EQ(comments[line], '#') << "a comment on every line: " << comments.substr(line, 40);
+        if (comments.find('\n', line) == std::string::npos)
+            break;
+    }
+    ASSERT_TRUE(appended);
+    ASSERT_TRUE(with_option.ended) << with_option.failure;
+    EXPECT_EQ(with_option.boxes[0].text,
+              "The Brackmoor VC demo application runs.\n\nJVM options:\n" + six + "  -Xmx512m\n" + rest);
 }
 
 }  // namespace

@@ -23,11 +23,13 @@ bool under_wow64()
 // A value the package wrote, or "<absent>".
 std::string recorded_value(const wchar_t* name)
 {
-    wchar_t value[1024];
-    DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_CURRENT_USER, kPackageKey, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, kPackageKey, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
         return "<absent>";
-    return utf8_of(value);
+    std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegGetValueW(HKEY_CURRENT_USER, kPackageKey, name, RRF_RT_REG_SZ, nullptr, &value[0], &size) != ERROR_SUCCESS)
+        return "<absent>";
+    return utf8_of(value.c_str());
 }
 
 bool installed() { return recorded_value(L"InstallDir") != "<absent>"; }
@@ -131,6 +133,83 @@ TEST_F(Install, UpdateModeHandsTheDirectoryToThePackage)
     EXPECT_EQ(recorded_value(L"UpdaterDir"), "C:\\Other Dir");
 }
 
+// The installation's own outcome: a quiet run ends with msiexec's exit
+// code, a run that is not quiet with 0 as before (msiexec has told the
+// user itself). /qn keeps msiexec from showing anything in both.
+struct OutcomeCase {
+    const char* name;
+    const wchar_t* arguments;
+    DWORD exit_code;
+    bool installs;
+    bool log;  // with "/l*v install.log" after the arguments, in a working directory of its own
+};
+
+// How the case reads in test listings and failures.
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InstallerOutcome : public Install, public testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(InstallerOutcome, IsTheExitCodeOfAQuietRunOnly)
+{
+    const OutcomeCase& c = GetParam();
+    bool asks = under_wow64() && wcsncmp(c.arguments, L"--quiet", 7) != 0;
+    TemporaryDirectory work;
+    ProgramRun run = setup_run(std::wstring(c.arguments) + (c.log ? L" /l*v install.log" : L""));
+    run.working_directory = work.path();
+    CompletedRun done = run_program(run, asks ? std::vector<const char*>{"Yes"} : std::vector<const char*>{}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_TRUE(done.boxes.size() == (asks ? 1u : 0u)) << "no error report: setup's own steps succeeded";
+    EXPECT_EQ(done.exit_code, c.exit_code);
+    EXPECT_EQ(installed(), c.installs);
+    EXPECT_TRUE(files_in(temp_.path()).empty()) << "the package file was left in the temporary directory";
+    if (c.log) {
+        EXPECT_NE(read_file(work.path() + L"\\install.log"), "<missing>") << "the pass-through text reaches msiexec";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, InstallerOutcome,
+    testing::Values(OutcomeCase{"QuietSuccess", L"--quiet /qn NOTE=quiet", 0, true, false},
+                    OutcomeCase{"QuietSuccessWithALog", L"--quiet /qn NOTE=logged", 0, true, true},
+                    OutcomeCase{"QuietLaunchConditionFails", L"--quiet /qn REFUSE=1", ERROR_INSTALL_FAILURE, false,
+                                false},
+                    OutcomeCase{"QuietCancelled", L"--quiet /qn CANCEL=1", ERROR_INSTALL_USEREXIT, false, false},
+                    OutcomeCase{"QuietFailureWithALog", L"--quiet /qn REFUSE=1", ERROR_INSTALL_FAILURE, false, true},
+                    OutcomeCase{"NotQuietLaunchConditionFails", L"/qn REFUSE=1", 0, false, false},
+                    OutcomeCase{"NotQuietCancelled", L"/qn CANCEL=1", 0, false, false}),
+    [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+
+// The installer's command line, "<system>\msiexec.exe" and its parameters,
+// has at most 32,767 characters with its NUL. A property that makes it one
+// character longer is refused before msiexec starts; one that just fits
+// arrives whole.
+TEST_F(Install, AnInstallerLineOverTheLimitIsRefusedAndOneThatFitsArrivesWhole)
+{
+    std::wstring installer = L"\"" + system_program(L"msiexec.exe") + L"\"";
+    std::wstring fixed = L"/i \"" + temp_.path() + L"\\setup-test-package.msi\" REINSTALLMODE=amus NOTE=";
+    size_t fitting = 32767 - 1 - (installer.size() + 1 + fixed.size());
+    for (size_t extra : {1u, 0u}) {
+        std::string note(fitting + extra, 'n');
+        note.front() = 'a';
+        note.back() = 'z';
+        CompletedRun done = run_program(setup_run(L"--quiet NOTE=" + wide_of(note)), {}, 120000);
+        ASSERT_TRUE(done.ended) << done.failure;
+        EXPECT_TRUE(files_in(temp_.path()).empty()) << "the package file was left in the temporary directory";
+        if (extra == 1) {
+            EXPECT_EQ(done.exit_code, static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+            EXPECT_FALSE(installed());
+        } else {
+            EXPECT_EQ(done.exit_code, 0u);
+            std::string arrived = recorded_value(L"Note");
+            EXPECT_EQ(arrived.size(), note.size());
+            EXPECT_TRUE(arrived == note) << "the value was changed on its way";
+        }
+    }
+}
+
 TEST_F(Install, SecondRunRestoresAChangedFile)
 {
     CompletedRun done = run_program(setup_run(L"--quiet"), {}, 120000);
@@ -175,6 +254,32 @@ TEST_F(Install, WaitParentWithoutAParentInstallsAtOnce)
     ResumeThread(thread.get());
     ASSERT_EQ(WaitForSingleObject(thread.get(), 120000), WAIT_OBJECT_0) << "the setup waited for a parent that is gone";
     EXPECT_EQ(recorded_value(L"Note"), "alone");
+}
+
+TEST_F(Install, WaitParentDoesNotWaitForALaterProcessThatGotTheParentsId)
+{
+    ProgramRun run = updater_run(L"exit-first", L"--wait-parent --quiet NOTE=not-waited");
+    RunningProgram parent;
+    ASSERT_EQ(parent.start(run), 0u);
+    DWORD parent_id = parent.pid(), thread_id = 0;
+    ASSERT_TRUE(parent.wait(30000, &thread_id));
+    parent.forget_process();
+    // The parent's id goes to a process started after the setup, which
+    // lives on for two minutes.
+    ProgramRun later;
+    later.application = test_directory() + L"\\updater.exe";
+    later.command_line = quote_argument(later.application);
+    later.set_environment = {{L"UPDATER_MODE", L"linger:120000"},
+                             {L"UPDATER_CHILD", quote_argument(system_program(L"cmd.exe")) + L" /c exit"}};
+    RunningProgram stranger;
+    ASSERT_EQ(start_with_reused_id(parent_id, later, &stranger), 0u) << "the parent's id did not come round";
+    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
+    ASSERT_TRUE(thread);
+    ResumeThread(thread.get());
+    ASSERT_EQ(WaitForSingleObject(thread.get(), 60000), WAIT_OBJECT_0) << "the setup waited for the later process";
+    EXPECT_EQ(recorded_value(L"Note"), "not-waited");
+    DWORD code = 0;
+    EXPECT_FALSE(stranger.wait(0, &code)) << "the later process was ended";
 }
 
 TEST_F(Install, XzdecLeavesThePackageInTheCurrentDirectoryAndInstallsNothing)

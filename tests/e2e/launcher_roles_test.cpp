@@ -126,8 +126,50 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCase{L"3 10",
                                 "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available "
                                 "in order to run Brackmoor VC.",
+                                "error", {"OK"}, "OK", "1"},
+                    MessageCase{L"4 10",
+                                "Brackmoor VC could not be started: its Java process could not be resumed, and it "
+                                "has been ended.",
                                 "error", {"OK"}, "OK", "1"}),
-    [](const testing::TestParamInfo<MessageCase>& info) { return info.index == 0 ? "Crash" : "MissingRuntime"; });
+    [](const testing::TestParamInfo<MessageCase>& info) {
+        return info.index == 0 ? "Crash" : info.index == 1 ? "MissingRuntime" : "NotResumed";
+    });
+
+// The fallback of the missing-runtime message: the system's text for the
+// error, a text with inserts as it is; no box for a code without text.
+TEST(LauncherMessage, TheSystemTextOfAnErrorIsShownAsItIs)
+{
+    for (DWORD code : {static_cast<DWORD>(ERROR_BAD_EXE_FORMAT), static_cast<DWORD>(ERROR_ACCESS_DENIED), DWORD{0x2000ABCD}}) {
+        char* expected = nullptr;
+        bool has_text = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                                       nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&expected), 0,
+                                       nullptr) != 0;
+        std::string text = has_text ? expected : "";
+        LocalFree(expected);
+        TemporaryDirectory temp;
+        std::wstring output = temp.path() + L"\\probe.txt";
+        ProgramRun run;
+        run.application = test_directory() + L"\\launcher-probe.exe";
+        run.command_line = quote_argument(run.application);
+        run.set_environment = {{L"SETUP_PROBE_OUTPUT", output}, {L"PROBE_SYSTEM_MESSAGE", std::to_wstring(code)}};
+        run.unset_environment = {L"PROBE_START_CHILD", L"PROBE_MESSAGE"};
+        CompletedRun done = run_program(run, has_text ? std::vector<const char*>{"OK"} : std::vector<const char*>{},
+                                        30000);
+        ASSERT_TRUE(done.ended) << code << ": " << done.failure;
+        if (code == ERROR_BAD_EXE_FORMAT) {
+            EXPECT_NE(text.find("%1"), std::string::npos) << "193 no longer tests a text with an insert";
+        }
+        if (!has_text) {
+            EXPECT_EQ(value_of(read_key_values(output), "message"), "0");
+            continue;
+        }
+        EXPECT_EQ(done.boxes[0].caption, utf8_of(run.application));
+        EXPECT_EQ(done.boxes[0].text, text);
+        EXPECT_EQ(done.boxes[0].icon, "error");
+        EXPECT_EQ(value_of(read_key_values(output), "message"), "1");
+    }
+}
 
 TEST(LauncherMessage, AMissingEntryShowsNothingAndGivesZero)
 {
@@ -171,5 +213,66 @@ TEST(Supervisor, StartsTheRuntimeHostWithTheChannelAndTheCommandTail)
         EXPECT_EQ(value_of(rows, "channel"), "open");
     }
 }
+
+// What the supervisor makes of a reported application that it cannot
+// simply resume: it never leaves it suspended. The runtime host here is
+// launcher-probe, reporting a stand-in java.exe it created suspended.
+struct RecordCase {
+    const char* name;
+    const wchar_t* mode;  // PROBE_HOST_RECORD
+    bool runs;            // the application runs and is watched; else it is ended and the user told
+};
+
+// How the case reads in test listings and failures.
+void PrintTo(const RecordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReportedApplication : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(ReportedApplication, RunsWatchedOrIsEndedButNeverStaysSuspended)
+{
+    const RecordCase& c = GetParam();
+    TemporaryDirectory temp;
+    std::wstring host_output = temp.path() + L"\\host.txt", log = temp.path() + L"\\java.log";
+    std::wstring bin = test_directory();
+    std::wstring java = bin.substr(0, bin.find_last_of(L'\\')) + L"\\stand-in-runtime\\java.exe";
+    ProgramRun run;
+    run.application = test_directory() + L"\\launcher-probe.exe";
+    run.command_line = quote_argument(run.application);
+    // The application, once it runs, crashes with its lock file: only a
+    // supervisor that watches it offers the relaunch.
+    run.set_environment = {{L"PROBE_SUPERVISE", L"1"},        {L"PROBE_CHILD_OUTPUT", host_output},
+                           {L"PROBE_HOST_RECORD", c.mode},    {L"PROBE_HOST_CHILD", quote_argument(java)},
+                           {L"JVM_LOG", log},                 {L"JVM_LOCK", L"1"},
+                           {L"JVM_EXIT", L"3"},               {L"LOCALAPPDATA", temp.path()}};
+    run.unset_environment = {L"PROBE_START_CHILD", L"JVM_CRASHES"};
+    CompletedRun done = run_program(run, {c.runs ? "No" : "OK"}, 30000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    ASSERT_EQ(done.boxes.size(), 1u);
+    EXPECT_EQ(done.boxes[0].caption, utf8_of(run.application));
+    std::string log_text = read_file(log);
+    if (c.runs) {
+        EXPECT_EQ(done.boxes[0].text, "Ouch, it seems Brackmoor VC has crashed!\r\n\r\nRelaunch it?");
+        EXPECT_EQ(value_of(read_key_values(host_output), "child"), "ended:3");
+        EXPECT_NE(log_text.find("java image="), std::string::npos);
+    } else {
+        EXPECT_EQ(done.boxes[0].text,
+                  "Brackmoor VC could not be started: its Java process could not be resumed, and it has been ended.");
+        EXPECT_EQ(done.boxes[0].icon, "error");
+        EXPECT_EQ(value_of(read_key_values(host_output), "child"), "ended:" + std::to_string(ERROR_PROCESS_ABORTED))
+            << "the application must be ended, not left suspended";
+        EXPECT_EQ(log_text.find("java image="), std::string::npos) << "the application ran";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ReportedApplication,
+                         testing::Values(RecordCase{"ThreadThatHasEnded", L"ended-thread", false},
+                                         RecordCase{"ThreadOfAnotherProcess", L"other-thread", false},
+                                         RecordCase{"SuspendedTwice", L"suspended-twice", false},
+                                         RecordCase{"AlreadyRunning", L"running", true}),
+                         [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

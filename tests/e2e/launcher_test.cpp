@@ -355,6 +355,59 @@ TEST_F(Launcher, TheExternalCommandLineIsExact)
     }
 }
 
+// The application's arguments are the same whichever way it starts: the
+// in-process start splits the command tail as java.exe splits it after
+// the main class, the first argument by the rules of the others.
+struct ArgumentCase {
+    const wchar_t* tail;
+    std::vector<std::string> arguments;
+};
+
+// How the case reads in test listings and failures.
+void PrintTo(const ArgumentCase& c, std::ostream* os)
+{
+    *os << "tail [" << utf8_of(c.tail) << "]";
+}
+
+class ApplicationArguments : public Launcher, public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(ApplicationArguments, AreTheSameInProcessAndInAJavaProcess)
+{
+    std::vector<std::string> in_process, external;
+    for (unsigned parts : {unsigned{kClient}, unsigned{kJava}}) {
+        TemporaryDirectory app;
+        std::wstring launcher = copy_program(L"BrackmoorVC.exe", app.path(), L"BrackmoorVC.exe");
+        ASSERT_TRUE(make_java_home(app.path() + L"\\jre", parts));
+        DeleteFileW(log_.c_str());
+        ProgramRun run = launcher_run();
+        run.application = launcher;
+        run.command_line = quote_argument(launcher) + L" " + GetParam().tail;
+        CompletedRun done = run_program(run, {}, 60000);
+        ASSERT_TRUE(done.ended) << done.failure;
+        std::vector<std::string>& received = parts == kClient ? in_process : external;
+        for (const std::string& row : rows()) {
+            const std::string key = parts == kClient ? "string=" : "argument=";
+            if (row.compare(0, key.size(), key) == 0)
+                received.push_back(row.substr(key.size()));
+        }
+    }
+    EXPECT_EQ(in_process, GetParam().arguments) << "in-process";
+    EXPECT_EQ(external, GetParam().arguments) << "java.exe";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, ApplicationArguments,
+    testing::Values(ArgumentCase{L"--config=\"C:\\My Files\\a.cfg\" next", {"--config=C:\\My Files\\a.cfg", "next"}},
+                    ArgumentCase{L"\"two words\" three", {"two words", "three"}},
+                    ArgumentCase{L"a\"b c\"d e", {"ab cd", "e"}},
+                    ArgumentCase{L"\\\"quoted\\\" x", {"\"quoted\"", "x"}},
+                    ArgumentCase{L"a\\\\\\\"b", {"a\\\"b"}},
+                    ArgumentCase{L"\"C:\\dir\\\\\" y", {"C:\\dir\\", "y"}},
+                    ArgumentCase{L"C:\\dir\\ y", {"C:\\dir\\", "y"}},
+                    ArgumentCase{L"\"\" x \"\"", {"", "x", ""}},
+                    ArgumentCase{L"   lead  trail   ", {"lead", "trail"}},
+                    ArgumentCase{L"one", {"one"}}));
+
 TEST_F(Launcher, NoRuntimeAnywhereShowsTheMessageAndEndsWithZero)
 {
     CompletedRun done = run_program(launcher_run(), {"OK"}, 60000);
@@ -366,6 +419,70 @@ TEST_F(Launcher, NoRuntimeAnywhereShowsTheMessageAndEndsWithZero)
                         "to run Brackmoor VC.");
     EXPECT_EQ(box.icon, "error");
 }
+
+// The runtime host's search from the directory it inherited (a download
+// folder, say), as when it cannot make the launcher's directory its own:
+// no runtime is taken from there, nor from beside the launcher. The probe
+// runs the search with its directory change left out, or made.
+struct InheritedCase {
+    const char* name;
+    const char* search;  // PROBE_SEARCH
+    bool java_home;      // a usable JAVA_HOME elsewhere
+    const char* library; // jvm.dll loaded: "own" (beside the probe), "home", or none ""
+    bool planted_java;   // the planted javaw.exe/java.exe ran
+};
+
+// How the case reads in test listings and failures.
+void PrintTo(const InheritedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class InheritedDirectory : public Launcher, public testing::WithParamInterface<InheritedCase> {};
+
+TEST_P(InheritedDirectory, GivesNoRuntimeWhenTheHostStaysThere)
+{
+    const InheritedCase& c = GetParam();
+    std::wstring probe = copy_program(L"launcher-probe.exe", app_.path(), L"launcher-probe.exe");
+    ASSERT_FALSE(probe.empty());
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    // The download folder: a runtime in it, and java programs loose in it.
+    ASSERT_TRUE(make_java_home(other_.path(), kClient));
+    ASSERT_TRUE(CopyFileW(stand_in(L"javaw.exe").c_str(), (other_.path() + L"\\javaw.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(stand_in(L"java.exe").c_str(), (other_.path() + L"\\java.exe").c_str(), FALSE));
+    TemporaryDirectory home;
+    ASSERT_TRUE(make_java_home(home.path(), kClient));
+    ProgramRun run = launcher_run();
+    run.application = probe;
+    run.command_line = quote_argument(probe);
+    run.working_directory = other_.path();
+    set(run, L"PROBE_SEARCH", wide_of(c.search));
+    if (c.java_home)
+        set(run, L"JAVA_HOME", home.path());
+    run.unset_environment.insert(run.unset_environment.end(), {L"PROBE_START_CHILD", L"PROBE_SUPERVISE"});
+    bool missing = std::string(c.library).empty() && !c.planted_java;
+    CompletedRun done = run_program(run, missing ? std::vector<const char*>{"OK"} : std::vector<const char*>{},
+                                    60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    auto log = rows();
+    std::string library = first(log, "library=");
+    std::string expected = std::string(c.library) == "own" ? app("\\jre\\bin\\client\\jvm.dll")
+                           : std::string(c.library) == "home"  ? utf8_of(home.path()) + "\\bin\\client\\jvm.dll"
+                                                               : "<none>";
+    EXPECT_EQ(library, expected);
+    EXPECT_EQ(first(log, "java image=") != "<none>", c.planted_java) << first(log, "java image=");
+    if (missing) {
+        EXPECT_EQ(done.boxes[0].text, "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be "
+                                      "available in order to run Brackmoor VC.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, InheritedDirectory,
+    testing::Values(InheritedCase{"StaysAndJavaHomeIsTaken", "stays", true, "home", false},
+                    InheritedCase{"StaysAndNothingElseGivesTheMessage", "stays", false, "", false},
+                    InheritedCase{"EnteredOwnDirectoryIsSearchedFirst", "entered", true, "own", false}),
+    [](const testing::TestParamInfo<InheritedCase>& info) { return std::string(info.param.name); });
 
 // The supervisor.
 TEST_F(Launcher, ACrashWithTheLockFileOffersARelaunchAndYesStartsAgain)

@@ -17,6 +17,7 @@ const char kErrorReport[] = "%1!s! has encountered error %2!d! in file %3!s! at 
 const char kCrashPrompt[] = "Ouch, it seems %1 has crashed!\n\nRelaunch it?";
 const char kMissingRuntime[] =
     "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run %1.";
+const char kNotResumed[] = "%1 could not be started: its Java process could not be resumed, and it has been ended.";
 
 struct StringEntry {
     UINT id;
@@ -24,10 +25,13 @@ struct StringEntry {
 };
 
 struct Program {
+    const char* name;  // of the test case
     const wchar_t* file;
     const char* product;
     const char* description;
     std::vector<StringEntry> strings;
+    WORD version[4];  // major, minor, patch, build
+    const char* version_text;
 };
 
 void PrintTo(const Program& p, std::ostream* out)
@@ -92,10 +96,11 @@ TEST_P(ProgramResources, VersionBlockNamesProductAndVersion)
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(4, 2));
-    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(1, 0));
-    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(4, 2));
-    EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(1, 0));
+    const WORD* version = GetParam().version;
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(version[1], version[0]));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(version[3], version[2]));
+    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(version[1], version[0]));
+    EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(version[3], version[2]));
 
     struct Translation {
         WORD language, code_page;
@@ -113,8 +118,8 @@ TEST_P(ProgramResources, VersionBlockNamesProductAndVersion)
     };
     EXPECT_EQ(value("ProductName"), GetParam().product);
     EXPECT_EQ(value("FileDescription"), GetParam().description);
-    EXPECT_EQ(value("FileVersion"), "2.4.0.1");
-    EXPECT_EQ(value("ProductVersion"), "2.4.0.1");
+    EXPECT_EQ(value("FileVersion"), GetParam().version_text);
+    EXPECT_EQ(value("ProductVersion"), GetParam().version_text);
 }
 
 // The value of attribute `name` in the first element `tag` after `from`.
@@ -188,17 +193,21 @@ TEST_P(ProgramResources, IconGroupHoldsFive32BitImages)
     }
 }
 
+// The default version, and one given to the build (VERSION 2.4.1.7).
 const Program kPrograms[] = {
-    {L"setup.exe", "Brackmoor", "Brackmoor Setup", {{2, kWow64Question}, {4, kErrorReport}}},
+    {"setup", L"setup.exe", "Brackmoor", "Brackmoor Setup", {{2, kWow64Question}, {4, kErrorReport}},
+     {2, 4, 0, 1}, "2.4.0.1"},
+    {"setup_own_version", L"setup-own-version.exe", "Brackmoor", "Brackmoor Setup",
+     {{2, kWow64Question}, {4, kErrorReport}}, {2, 4, 1, 7}, "2.4.1.7"},
 #ifdef BRACKMOOR_HAS_LAUNCHER
-    {L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC", {{2, kCrashPrompt}, {3, kMissingRuntime}}},
+    {"BrackmoorVC", L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC",
+     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, {2, 4, 0, 1}, "2.4.0.1"},
+    {"BrackmoorVC_own_version", L"BrackmoorVC-own-version.exe", "Brackmoor VC", "Brackmoor VC",
+     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, {2, 4, 1, 7}, "2.4.1.7"},
 #endif
 };
 
 INSTANTIATE_TEST_SUITE_P(Built, ProgramResources, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<Program>& info) {
-                             std::wstring file = info.param.file;
-                             return std::string(file.begin(), file.end() - 4);  // without ".exe"
-                         });
+                         [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -110,6 +110,69 @@ TEST(ErrorReport, QuietRunShowsNothingAndExitsWithTheCode)
     EXPECT_EQ(done.exit_code, kNoPayload);
 }
 
+// The system's text for `code` as it is, inserts unfilled.
+std::string system_text_as_it_is(DWORD code)
+{
+    char* text = nullptr;
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+                        nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr))
+        return "<no system text>";
+    std::string copy = text;
+    LocalFree(text);
+    return copy;
+}
+
+// A failure's code and what the report shows for it, through setup-probe,
+// which records the code and ends as setup does (the real setup meets no
+// such code on its way).
+struct CodeCase {
+    const char* name;
+    DWORD code;
+    bool box;  // false: the system has no text, so no report
+};
+
+// How the case reads in test listings and failures.
+void PrintTo(const CodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReportOfACode : public testing::TestWithParam<CodeCase> {};
+
+TEST_P(ReportOfACode, ShowsTheSystemTextAsItIsOrNothingWithoutOne)
+{
+    const CodeCase& c = GetParam();
+    ProgramRun run = setup_run(test_directory() + L"\\setup-probe.exe", L"A=1");
+    TemporaryDirectory temp;
+    run.set_environment = {{L"SETUP_PROBE_REPORT", std::to_wstring(c.code)},
+                           {L"SETUP_PROBE_OUTPUT", temp.path() + L"\\probe.txt"}};
+    CompletedRun done = run_program(run, c.box ? std::vector<const char*>{"OK"} : std::vector<const char*>{});
+    ASSERT_TRUE(done.ended) << done.failure;
+    if (!c.box) {
+        EXPECT_EQ(done.exit_code, c.code);
+        return;
+    }
+    EXPECT_EQ(done.exit_code, 0u);
+    const MessageBoxSeen& box = done.boxes[0];
+    EXPECT_EQ(box.caption, "setup-probe");
+    // The probe has no string table of its own: the report is the bare
+    // system text, as setup shows it when its format cannot be had.
+    EXPECT_EQ(box.text, system_text_as_it_is(c.code));
+    EXPECT_EQ(box.icon, "error");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ReportOfACode,
+                         testing::Values(CodeCase{"TextWithAnInsert", ERROR_BAD_EXE_FORMAT, true},
+                                         CodeCase{"PlainText", ERROR_ACCESS_DENIED, true},
+                                         CodeCase{"NoText", 0x2000ABCDu, false}),
+                         [](const testing::TestParamInfo<CodeCase>& info) { return std::string(info.param.name); });
+
+TEST(ReportOfACode, TheTextOfTheInsertCaseHasItsInsert)
+{
+    EXPECT_NE(system_text_as_it_is(ERROR_BAD_EXE_FORMAT).find("%1"), std::string::npos)
+        << "193 no longer tests a text with an insert";
+}
+
 struct NameCase {
     const wchar_t* file;
     const char* title;
@@ -292,6 +355,42 @@ TEST(UpdaterHandShake, OtherParentsAreLeftAloneAndNothingIsRecorded)
         EXPECT_EQ(value_of(rows, "allow_elevation"), "1");
         EXPECT_EQ(value_of(rows, "recorded"), "none") << utf8_of(name);
     }
+}
+
+TEST(UpdaterHandShake, ALaterProcessThatGotTheUpdatersIdIsNotEnded)
+{
+    TemporaryDirectory temp, other;
+    std::wstring output = temp.path() + L"\\probe.txt";
+    ProgramRun run;
+    run.application = copy_program(L"updater.exe", temp.path(), L"up2date.exe");
+    run.command_line = quote_argument(run.application);
+    run.set_environment = {
+        {L"UPDATER_CHILD", quote_argument(test_directory() + L"\\setup-probe.exe") + L" --allow-elevation C:\\Dir"},
+        {L"SETUP_PROBE_OUTPUT", output},
+        {L"UPDATER_MODE", L"exit-first"}};
+    RunningProgram updater;
+    ASSERT_EQ(updater.start(run), 0u);
+    DWORD updater_id = updater.pid(), thread_id = 0;
+    ASSERT_TRUE(updater.wait(30000, &thread_id));
+    updater.forget_process();
+    // Another updater, started after the setup, gets the ended one's id:
+    // the name matches, but it is not the setup's parent.
+    wchar_t system[MAX_PATH + 1] = {};
+    GetSystemDirectoryW(system, MAX_PATH + 1);
+    ProgramRun later;
+    later.application = copy_program(L"updater.exe", other.path(), L"up2date.exe");
+    later.command_line = quote_argument(later.application);
+    later.set_environment = {{L"UPDATER_MODE", L"linger:60000"},
+                             {L"UPDATER_CHILD", quote_argument(std::wstring(system) + L"\\cmd.exe") + L" /c exit"}};
+    RunningProgram stranger;
+    ASSERT_EQ(start_with_reused_id(updater_id, later, &stranger), 0u) << "the updater's id did not come round";
+    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
+    ASSERT_TRUE(thread);
+    ResumeThread(thread.get());
+    ASSERT_EQ(WaitForSingleObject(thread.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(value_of(read_key_values(output), "result"), "0");
+    DWORD code = 0;
+    EXPECT_FALSE(stranger.wait(500, &code)) << "the later updater was ended, with exit code " << code;
 }
 
 TEST(UpdaterHandShake, ParentThatHasExitedIsNotFoundAndTheRunGoesOn)

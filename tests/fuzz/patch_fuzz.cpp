@@ -2,6 +2,7 @@
 // old file (PATCH_FUZZ_OLD, written by the build, which also seeds the
 // corpus with real bsdiff patches of it). Every input must give 0 or 1,
 // with no out-of-bounds access, no leak and no file left but the result.
+#include <dirent.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -42,8 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (exists != (outcome == 0))
         abort();
     unlink(result.c_str());
-    std::string partial = result + ".bspatch-0";
-    if (access(partial.c_str(), F_OK) == 0)
+    // Nothing else beside it: no temporary file stays, on either outcome.
+    DIR* listing = opendir(directory.c_str());
+    if (listing == nullptr)
         abort();
+    while (dirent* entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != ".." && name != "patch")
+            abort();
+    }
+    closedir(listing);
     return 0;
 }

@@ -195,8 +195,8 @@ if [ -n "${BRACKMOOR_SMALL_FS:-}" ] && [ -d "$BRACKMOOR_SMALL_FS" ]; then
   rc=$?
   [ $rc -eq 1 ] || fail "full disk: the applier returned $rc"
   [ "$(cat "$target")" = "small old file" ] || fail "full disk: the old file was destroyed"
-  ls "$BRACKMOOR_SMALL_FS" | grep -q bspatch && fail "full disk: a partial file was left"
-  rm -f "$target" "$BRACKMOOR_SMALL_FS"/patch-target.bin.bspatch-*
+  [ "$(ls -A "$BRACKMOOR_SMALL_FS")" = "patch-target.bin" ] || fail "full disk: a partial file was left"
+  rm -f "$target" "$BRACKMOOR_SMALL_FS"/bsp*.tmp
 fi
 
 # Real patches of this run seed the fuzzer's corpus when asked.

@@ -172,6 +172,56 @@ void RunningProgram::kill()
 
 namespace {
 
+DWORD WINAPI end_at_once(LPVOID)
+{
+    return 0;
+}
+
+// The id of a thread that has come and gone (0 if none could be made).
+DWORD passing_thread_id()
+{
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, end_at_once, nullptr, 0, &id);
+    if (thread == nullptr)
+        return 0;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return id;
+}
+
+}  // namespace
+
+DWORD start_with_reused_id(DWORD id, const ProgramRun& run, RunningProgram* program)
+{
+    constexpr int kTurns = 20000;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // One turn of the pool: `id` comes out, goes back at its end, and
+        // the id just before it tells when it is next the next time round.
+        DWORD before = 0, previous = 0;
+        for (int n = 0; n < kTurns && before == 0; ++n) {
+            DWORD got = passing_thread_id();
+            if (got == id && previous != 0)
+                before = previous;
+            previous = got;
+        }
+        if (before == 0)
+            return ERROR_NOT_FOUND;
+        int n = 0;
+        while (n < kTurns && passing_thread_id() != before)
+            ++n;
+        if (n == kTurns)
+            return ERROR_NOT_FOUND;
+        if (DWORD error = program->start(run))
+            return error;
+        if (program->pid() == id)
+            return 0;
+        program->kill();  // something else took the id first: once more
+    }
+    return ERROR_NOT_FOUND;
+}
+
+namespace {
+
 // Runs msgbox-driver.exe with `arguments` and a bound of `timeout_ms`;
 // gives its exit code (-1 when it could not be run) and its output.
 int run_driver(const std::wstring& arguments, DWORD timeout_ms, std::string* output)

@@ -49,6 +49,14 @@ private:
     DWORD pid_ = 0;
 };
 
+// Starts `run` into `program` as a process that gets the id `id`, which a
+// process that has ended (all its handles closed) had. Wine gives ids that
+// were given up back in the order they were given up, and threads take
+// ids from the same pool: short-lived threads turn the pool round until
+// `id` is next. Returns 0, ERROR_NOT_FOUND when the id did not come round,
+// or the error of the start.
+DWORD start_with_reused_id(DWORD id, const ProgramRun& run, RunningProgram* program);
+
 struct MessageBoxSeen {
     DWORD pid = 0;
     std::string caption;  // UTF-8

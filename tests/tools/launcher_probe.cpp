@@ -8,9 +8,23 @@
 // an inheritable event whose value replaces "%d" in the tail.
 // With PROBE_MESSAGE=<id> <style> it shows the launcher's message <id> as
 // the launcher does and reports message=<button>.
+// With PROBE_SYSTEM_MESSAGE=<code> it shows the system's text for the code
+// as the missing-runtime fallback does and reports message=<button>.
+// With PROBE_SEARCH=entered|stays it runs the runtime host's search on
+// its own command tail (no channel): "entered" from its own directory, as
+// the host works; "stays" from the directory it was started in, as when
+// the host cannot make its own directory the current one.
 // With PROBE_SUPERVISE=1 it runs the supervisor's cycle on its own command
 // tail; the runtime host it starts (itself again) reports host_line=<its
 // command line> and channel=<open|none> to PROBE_CHILD_OUTPUT and ends.
+// With PROBE_HOST_RECORD=<mode> as well, that runtime host first starts
+// PROBE_HOST_CHILD suspended and reports it over the channel:
+//   ended-thread     with the id of a thread that has ended
+//   other-thread     with its own main thread's id, a thread of another process
+//   suspended-twice  with its main thread suspended once more
+//   running          with its main thread already resumed
+// then waits at most 15 s for the child and reports child=ended:<exit code>
+// or child=suspended (and ends it).
 #include <windows.h>
 
 #include <cstdio>
@@ -21,6 +35,56 @@
 #include "launcher.h"
 #include "report_rows.h"
 #include "roles.h"
+
+namespace {
+
+DWORD WINAPI end_at_once(LPVOID)
+{
+    return 0;
+}
+
+// The runtime host's side of PROBE_HOST_RECORD: starts the child, reports
+// it as `mode` asks, and tells what became of it.
+std::string report_child(const std::string& mode)
+{
+    char line[2048] = "";
+    GetEnvironmentVariableA("PROBE_HOST_CHILD", line, sizeof line);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup, &child))
+        return "child=not-started:" + std::to_string(GetLastError()) + "\n";
+    DWORD record[2] = {child.dwProcessId, child.dwThreadId};
+    if (mode == "ended-thread") {
+        HANDLE thread = CreateThread(nullptr, 0, end_at_once, nullptr, 0, &record[1]);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    } else if (mode == "other-thread") {
+        record[1] = GetCurrentThreadId();
+    } else if (mode == "suspended-twice") {
+        SuspendThread(child.hThread);
+    } else if (mode == "running") {
+        ResumeThread(child.hThread);
+    }
+    DWORD written = 0;
+    WriteFile(channel, record, sizeof record, &written, nullptr);
+    CloseHandle(channel);
+    channel = INVALID_HANDLE_VALUE;
+    std::string report;
+    if (WaitForSingleObject(child.hProcess, 15000) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(child.hProcess, &code);
+        report = "child=ended:" + std::to_string(code) + "\n";
+    } else {
+        report = "child=suspended\n";
+        TerminateProcess(child.hProcess, 1);
+    }
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return report;
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 {
@@ -76,6 +140,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         return write_report("message=" + std::to_string(button) + "\n");
     }
 
+    if (GetEnvironmentVariableA("PROBE_SYSTEM_MESSAGE", message, sizeof message) > 0) {
+        int button = show_system_message(strtoul(message, nullptr, 0), path, MB_ICONERROR);
+        return write_report("message=" + std::to_string(button) + "\n");
+    }
+
+    char search[16];
+    if (GetEnvironmentVariableA("PROBE_SEARCH", search, sizeof search) > 0) {
+        take_channel_option(command_tail);
+        bool entered = strcmp(search, "stays") != 0 && enter_module_directory(path);
+        find_java_runtime(path, entered);
+        return 0;
+    }
+
     char supervise[8];
     if (GetEnvironmentVariableA("PROBE_SUPERVISE", supervise, sizeof supervise) > 0) {
         bool host = false;
@@ -88,6 +165,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         char output[MAX_PATH + 1];
         if (GetEnvironmentVariableA("PROBE_CHILD_OUTPUT", output, sizeof output) > 0)
             SetEnvironmentVariableA("SETUP_PROBE_OUTPUT", output);
+        char mode[32];
+        if (GetEnvironmentVariableA("PROBE_HOST_RECORD", mode, sizeof mode) > 0)
+            return write_report(report_child(mode));
         return write_report("host_line=" + escape_row_value(GetCommandLineA()) + "\nchannel=" +
                             (channel != INVALID_HANDLE_VALUE ? "open" : "none") + "\n");
     }

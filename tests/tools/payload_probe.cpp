@@ -1,7 +1,8 @@
 // payload-probe: hands the bytes of a file to setup's payload extraction as
 // if they were its payload resource, and reports the outcome, to the file
 // named by SETUP_PROBE_OUTPUT or to standard output:
-//   result=<code>   recorded=none | recorded=<code>@<line>
+//   result=<code>   installer=<msiexec's exit code, 0 when it did not run>
+//   recorded=none | recorded=<code>@<line>
 //
 //   payload-probe FILE xzdec|install [KIND]
 // xzdec: decode into the current directory and keep the file (as --xzdec);
@@ -38,8 +39,10 @@ int main(int argc, char** argv)
     if (argc > 3)
         payload_kind = argv[3];
 
-    DWORD result = extract_payload(bytes.data(), static_cast<DWORD>(bytes.size()));
+    DWORD installer_exit_code = 0;
+    DWORD result = extract_payload(bytes.data(), static_cast<DWORD>(bytes.size()), &installer_exit_code);
     std::string report = "result=" + std::to_string(result) + "\n";
+    report += "installer=" + std::to_string(installer_exit_code) + "\n";
     report += last_error_file() == nullptr
                   ? std::string("recorded=none\n")
                   : "recorded=" + std::to_string(last_error_code()) + "@" + std::to_string(last_error_line()) + "\n";

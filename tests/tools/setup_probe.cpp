@@ -4,10 +4,15 @@
 //   result=<code>  wait_parent=0|1  allow_elevation=0|1  quiet=0|1  xzdec=0|1
 //   properties=absent | properties=<text>   (UTF-8, escaped \\ \n \r \t \xNN)
 //   recorded=none | recorded=<code>@<line>
+// With SETUP_PROBE_REPORT=<code> it then ends as a failed run of setup
+// ends: the code is recorded here and the error report decides the exit
+// code (a box unless the command line made the run quiet).
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "error_report.h"
 #include "last_error.h"
 #include "report_rows.h"
 #include "setup.h"
@@ -18,6 +23,15 @@ const char* payload_kind = "msi";
 int main()
 {
     DWORD result = read_command_line(GetCommandLineW());
+    char report_code[16];
+    if (GetEnvironmentVariableA("SETUP_PROBE_REPORT", report_code, sizeof report_code) > 0) {
+        DWORD code = strtoul(report_code, nullptr, 0);
+        last_error_set(code, __FILE_NAME__, __LINE__);
+        DWORD exit_code = show_error_report(code);
+        release_installer_properties();
+        release_program_names();
+        return static_cast<int>(exit_code);
+    }
     std::string report = "result=" + std::to_string(result) + "\n";
     report += "wait_parent=" + std::to_string(setup_options.wait_parent) + "\n";
     report += "allow_elevation=" + std::to_string(setup_options.allow_elevation) + "\n";

@@ -9,11 +9,11 @@ const char* payload_kind = "msi";
 TEST(ErrorReportDecision, NoBoxForACodeWithoutSystemTextOrInAQuietRun)
 {
     setup_options.quiet = false;
-    // No message for a code of the customer range; 193's message has an
-    // insert, which a lookup without arguments cannot fill.
+    // No message for a code of the customer range. (A message with inserts
+    // is shown as it is: setup_report_test sees its box.)
     EXPECT_EQ(show_error_report(0x2000ABCDu), 0x2000ABCDu);
-    EXPECT_EQ(show_error_report(ERROR_BAD_EXE_FORMAT), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
     setup_options.quiet = true;
+    EXPECT_EQ(show_error_report(ERROR_BAD_EXE_FORMAT), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
     EXPECT_EQ(show_error_report(ERROR_ACCESS_DENIED), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     setup_options.quiet = false;
 }

@@ -52,6 +52,43 @@ TEST(JvmOptions, CommandLineFormQuotesThePropertiesAndLeavesTheRoomAsked)
     free(buffer);
 }
 
+TEST(JvmOptions, TheOptionsFilesOptionsFollowTheSixInBothForms)
+{
+    static char file_options[] = "-Xmx1g\0-Dq=a \"b\" C:\\x\\\0";
+    file_jvm_options = file_options;
+    file_jvm_options_size = sizeof file_options - 1;
+    file_jvm_option_count = 2;
+    char* nul_form = nullptr;
+    int count = 0;
+    DWORD nul_result = build_jvm_options(0, '\0', 0, &nul_form, &count);
+    char* line = nullptr;
+    DWORD line_result = build_jvm_options(4, ' ', 3, &line, nullptr);
+    file_jvm_options = nullptr;
+    file_jvm_options_size = 0;
+    file_jvm_option_count = 0;
+    ASSERT_EQ(nul_result, 0u);
+    ASSERT_EQ(line_result, 0u);
+
+    EXPECT_EQ(count, 8);
+    std::vector<std::string> options;
+    const char* at = nul_form;
+    for (int i = 0; i < count; ++i, at += strlen(at) + 1)
+        options.push_back(at);
+    EXPECT_EQ(*at, '\0') << "an empty string ends the list";
+    std::vector<std::string> expected = expected_jvm_options(native_path());
+    expected.push_back("-Xmx1g");
+    expected.push_back("-Dq=a \"b\" C:\\x\\");
+    EXPECT_EQ(options, expected);
+
+    std::string text = line + 4;
+    std::string tail = "\" -Xmx1g \"-Dq=a \\\"b\\\" C:\\x\\\\\" ";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    memcpy(line + 4 + text.size(), "xyz", 4);  // the trail room is there
+    free(nul_form);
+    free(line);
+}
+
 TEST(JvmOptions, ADeepWorkingDirectoryGivesTheRelativeNativeDirectory)
 {
     TemporaryDirectory temp;

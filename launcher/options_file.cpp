@@ -1,0 +1,165 @@
+#include "options_file.h"
+
+#include <string.h>
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `at` (at most `left` bytes),
+// or 0 when it is not one: overlong forms, surrogates and values above
+// U+10FFFF are refused like stray and cut-off bytes.
+size_t utf8_sequence_length(const unsigned char* at, size_t left)
+{
+    unsigned char lead = at[0];
+    if (lead < 0x80)
+        return 1;
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < length || at[1] < low || at[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (at[i] < 0x80 || at[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool starts_with(const char* text, const char* prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// The word itself, or the word followed by ':' and anything.
+bool is_switch(const char* option, const char* word)
+{
+    size_t length = strlen(word);
+    return strncmp(option, word, length) == 0 && (option[length] == '\0' || option[length] == ':');
+}
+
+// The properties of the launcher's own option list (jvm_options.cpp).
+const char* const kOwnProperties[] = {
+    "java.class.path",   "felix.config.properties", "java.util.logging.config.file",
+    "java.library.path", "jna.library.path",        "quillmere.QM_HOME_DIR_NAME",
+};
+
+const char* const kSwitches[] = {
+    "-verbose",          "-ea", "-da", "-esa", "-dsa", "-enableassertions", "-disableassertions",
+    "-enablesystemassertions", "-disablesystemassertions",
+};
+
+// Options that need a value after the prefix, in the same piece.
+const char* const kValuePrefixes[] = {
+    "-X",           "-javaagent:",    "-agentlib:", "-agentpath:", "--add-opens=", "--add-exports=",
+    "--add-reads=", "--add-modules=", "--enable-native-access=",
+};
+
+}  // namespace
+
+const char* refused_option_reason(const char* option)
+{
+    if (option[0] != '-')
+        return "does not begin with '-': java.exe would take it for the main class";
+    if (starts_with(option, "-D")) {
+        const char* name = option + 2;
+        size_t name_length = strcspn(name, "=");
+        if (name_length == 0)
+            return "sets a property without a name";
+        for (const char* own : kOwnProperties)
+            if (strlen(own) == name_length && strncmp(name, own, name_length) == 0)
+                return "sets a property that the launcher sets itself";
+        return nullptr;
+    }
+    for (const char* word : kSwitches)
+        if (is_switch(option, word))
+            return nullptr;
+    for (const char* prefix : kValuePrefixes)
+        if (starts_with(option, prefix) && option[strlen(prefix)] != '\0')
+            return nullptr;
+    if (strcmp(option, "--enable-preview") == 0)
+        return nullptr;
+    return "is not an option the launcher passes on (only -D, -X, -verbose, assertion, agent and a few "
+           "--name=value module options)";
+}
+
+uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault)
+{
+    *fault = OptionsFileFault{};
+    if (size > kOptionsFileMaxBytes) {
+        fault->reason = "the file is larger than 64 KiB";
+        return kOptionsFileTooLarge;
+    }
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t at = 0; at < size;) {
+        size_t length = utf8_sequence_length(bytes + at, size - at);
+        if (length == 0 || bytes[at] == '\0') {
+            fault->reason = bytes[at] == '\0' ? "the file holds a NUL byte" : "the file is not UTF-8 text";
+            return kOptionsFileNotUtf8;
+        }
+        at += length;
+    }
+
+    // Lines are moved down in place, each option followed by a NUL: the
+    // output never overtakes the input, since every line but the last
+    // gives up its line feed; the last may need the byte after the text.
+    size_t read = size >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    size_t write = 0;
+    int count = 0;
+    uint32_t line = 0;
+    while (read < size) {
+        ++line;
+        const char* feed = static_cast<const char*>(memchr(text + read, '\n', size - read));
+        size_t end = feed != nullptr ? static_cast<size_t>(feed - text) : size;
+        size_t line_end = end;
+        if (line_end > read && text[line_end - 1] == '\r')
+            --line_end;
+        if (line_end - read > kOptionsFileMaxLineBytes) {
+            fault->reason = "the line is longer than 4 KiB";
+            fault->line = line;
+            return kOptionsFileInvalid;
+        }
+        size_t first = read, last = line_end;
+        while (first < last && is_blank(text[first]))
+            ++first;
+        while (last > first && is_blank(text[last - 1]))
+            --last;
+        read = feed != nullptr ? end + 1 : size;
+        if (first == last || text[first] == '#')
+            continue;
+        if (count == kOptionsFileMaxOptions) {
+            fault->reason = "the file holds more than 64 options";
+            fault->line = line;
+            return kOptionsFileInvalid;
+        }
+        memmove(text + write, text + first, last - first);
+        text[write + (last - first)] = '\0';
+        if (const char* reason = refused_option_reason(text + write)) {
+            fault->reason = reason;
+            fault->line = line;
+            return kOptionsFileInvalid;
+        }
+        write += last - first + 1;
+        ++count;
+    }
+    *option_count = count;
+    return 0;
+}

@@ -1,0 +1,41 @@
+// The text of a JVM options file (<launcher name>.vmoptions): UTF-8, an
+// optional byte-order mark, one option per line as written, LF or CR LF;
+// blanks around an option are dropped, empty lines and lines starting with
+// '#' are skipped. A file is taken whole or not at all.
+// Portable: no Win32 inside, so it builds on Linux too (sanitizers, fuzzer).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+constexpr size_t kOptionsFileMaxBytes = 64 * 1024;
+constexpr size_t kOptionsFileMaxLineBytes = 4 * 1024;  // without the line end
+constexpr int kOptionsFileMaxOptions = 64;
+
+// Win32 codes of the reasons a file is not taken (numbers, to stay portable).
+constexpr uint32_t kOptionsFileTooLarge = 223;  // ERROR_FILE_TOO_LARGE
+constexpr uint32_t kOptionsFileNotUtf8 = 1113;  // ERROR_NO_UNICODE_TRANSLATION
+constexpr uint32_t kOptionsFileInvalid = 13;    // ERROR_INVALID_DATA
+
+// Why a file was not taken: the reason in words and the line it concerns
+// (0 for the file as a whole).
+struct OptionsFileFault {
+    const char* reason = nullptr;
+    uint32_t line = 0;
+};
+
+// Reads the options of a file's `size` bytes at `text`, in place: `text`
+// must have room for one byte more. On success returns 0, and the first
+// *option_count NUL-terminated strings at `text` are the options in file
+// order (UTF-8). Otherwise returns one of the codes above, fills *fault,
+// and the bytes at `text` are of no use.
+uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault);
+
+// Null when `option` (NUL-terminated, trimmed) may be passed to the Java
+// runtime; otherwise why not. Taken are only options that are one piece
+// both to the VM and to java.exe and leave alone what the launcher sets
+// itself (class path, main class, the application's arguments, its six
+// properties): -D of other properties, -X..., -verbose, the assertion
+// switches, agents, --enable-preview and a few module options in their
+// "--name=value" form.
+const char* refused_option_reason(const char* option);

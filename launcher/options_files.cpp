@@ -1,0 +1,207 @@
+// The options files: <name>.vmoptions beside the launcher (for the whole
+// installation) and under %APPDATA%\Brackmoor VC\ (for the user), named
+// after the launcher's own file, read once by the runtime host.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "application.h"
+#include "jvm_options.h"
+#include "options_file.h"
+#include "owners.h"
+#include "string_convert.h"
+#include "trace.h"
+
+char* file_jvm_options = nullptr;
+size_t file_jvm_options_size = 0;
+int file_jvm_option_count = 0;
+
+namespace {
+
+constexpr char kOptionsExtension[] = ".vmoptions";
+
+// Why a file adds nothing, for the trace: `code` and its words.
+void trace_ignored(const char* path, DWORD code, const char* reason, uint32_t line)
+{
+    if (line != 0)
+        trace_result(code, "options file %s ignored, line %u: %s", path, line, reason);
+    else
+        trace_result(code, "options file %s ignored: %s", path, reason);
+}
+
+// The file's bytes into a new buffer with one byte of room behind them.
+DWORD read_whole_file(const char* path, char** out_bytes, size_t* out_size, const char** reason)
+{
+    UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        DWORD error = GetLastError();
+        DWORD attributes = GetFileAttributesA(path);
+        bool directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        *reason = directory ? "it is a directory" : "it cannot be opened";
+        return error;
+    }
+    *reason = "it cannot be read";
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        *reason = "it is not a file on a disk";
+        return ERROR_INVALID_DATA;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size))
+        return GetLastError();
+    if (size.QuadPart > static_cast<LONGLONG>(kOptionsFileMaxBytes)) {
+        *reason = "the file is larger than 64 KiB";
+        return kOptionsFileTooLarge;
+    }
+    size_t expected = static_cast<size_t>(size.QuadPart);
+    UniqueMalloc<char> bytes(static_cast<char*>(malloc(expected + 1)));
+    if (!bytes)
+        return ERROR_OUTOFMEMORY;
+    size_t got = 0;
+    while (got < expected) {
+        DWORD chunk = 0;
+        if (!ReadFile(file.get(), bytes.get() + got, static_cast<DWORD>(expected - got), &chunk, nullptr))
+            return GetLastError();
+        if (chunk == 0)
+            break;  // shorter now than it was: what there is
+        got += chunk;
+    }
+    *out_bytes = bytes.release();
+    *out_size = got;
+    return 0;
+}
+
+// Appends the options of the file at `path` to file_jvm_options, in the
+// ANSI code page, or nothing at all; every outcome is traced.
+void read_options_file(const char* path)
+{
+    char* bytes_text = nullptr;
+    size_t size = 0;
+    const char* reason = nullptr;
+    DWORD error = read_whole_file(path, &bytes_text, &size, &reason);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        trace("options file %s: absent", path);
+        return;
+    }
+    if (error != 0) {
+        trace_ignored(path, error, reason, 0);
+        return;
+    }
+    UniqueMalloc<char> bytes(bytes_text);
+    int count = 0;
+    OptionsFileFault fault;
+    if (uint32_t code = parse_options_file(bytes.get(), size, &count, &fault)) {
+        trace_ignored(path, code, fault.reason, fault.line);
+        return;
+    }
+
+    // Each option in the code page the Java runtime reads its options in;
+    // one that would not come back unchanged refuses the file.
+    size_t ansi_size = 0;
+    char* ansi[kOptionsFileMaxOptions];
+    const char* option = bytes.get();
+    bool converted = true;
+    int done = 0;
+    for (; done < count && converted; ++done, option += strlen(option) + 1) {
+        ansi[done] = nullptr;
+        int wide_size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, nullptr, 0);
+        UniqueMalloc<wchar_t> wide(wide_size > 0 ? static_cast<wchar_t*>(malloc(sizeof(wchar_t) * wide_size))
+                                                 : nullptr);
+        converted = wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) ==
+                                wide_size;
+        if (converted)
+            ansi[done] = wide_to_ansi(wide.get());
+        UniqueMalloc<wchar_t> back(ansi[done] != nullptr ? ansi_to_wide(ansi[done]) : nullptr);
+        converted = back && wcscmp(back.get(), wide.get()) == 0;
+        if (ansi[done] != nullptr)
+            ansi_size += strlen(ansi[done]) + 1;
+    }
+    char* joined = nullptr;
+    if (converted && count > 0)
+        joined = static_cast<char*>(realloc(file_jvm_options, file_jvm_options_size + ansi_size));
+    if (converted && count == 0) {
+        trace("options file %s: read, no options", path);
+    } else if (joined != nullptr) {
+        file_jvm_options = joined;
+        char* at = joined + file_jvm_options_size;
+        for (int i = 0; i < count; ++i) {
+            size_t length = strlen(ansi[i]) + 1;
+            memcpy(at, ansi[i], length);
+            at += length;
+        }
+        file_jvm_options_size += ansi_size;
+        file_jvm_option_count += count;
+        trace("options file %s: read, %d option%s", path, count, count == 1 ? "" : "s");
+    } else if (!converted) {
+        char words[96];
+        _snprintf(words, sizeof words, "option %d cannot be written in the ANSI code page (%u)", done, GetACP());
+        words[sizeof words - 1] = '\0';
+        trace_ignored(path, kOptionsFileNotUtf8, words, 0);
+    } else {
+        trace_ignored(path, ERROR_OUTOFMEMORY, "no memory for its options", 0);
+    }
+    for (int i = 0; i < done; ++i)
+        free(ansi[i]);
+}
+
+// `folder` (with its trailing backslash or without), the launcher's name
+// from `module_path` without its extension, and ".vmoptions"; null when
+// out of memory.
+char* options_file_path(const char* folder, size_t folder_length, const char* own_path)
+{
+    const char* name = own_path;
+    for (const char* c = own_path; *c != '\0'; ++c)
+        if (*c == '\\' || *c == '/')
+            name = c + 1;
+    const char* dot = strrchr(name, '.');
+    size_t name_length = dot != nullptr ? static_cast<size_t>(dot - name) : strlen(name);
+    bool separator = folder_length > 0 && folder[folder_length - 1] != '\\';
+    char* path = static_cast<char*>(malloc(folder_length + 1 + name_length + sizeof kOptionsExtension));
+    if (path == nullptr)
+        return nullptr;
+    char* at = path;
+    memcpy(at, folder, folder_length);
+    at += folder_length;
+    if (separator)
+        *at++ = '\\';
+    memcpy(at, name, name_length);
+    memcpy(at + name_length, kOptionsExtension, sizeof kOptionsExtension);
+    return path;
+}
+
+}  // namespace
+
+void read_options_files(const char* own_path)
+{
+    const char* name = own_path;
+    for (const char* c = own_path; *c != '\0'; ++c)
+        if (*c == '\\' || *c == '/')
+            name = c + 1;
+    UniqueMalloc<char> installed(options_file_path(own_path, static_cast<size_t>(name - own_path), own_path));
+    if (installed)
+        read_options_file(installed.get());
+
+    char folder[MAX_PATH + 1];
+    DWORD length = GetEnvironmentVariableA("APPDATA", folder, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) {
+        trace("options file of the user: none, APPDATA is %s", length == 0 ? "unset or empty" : "too long");
+        return;
+    }
+    if (folder[length - 1] == '\\')
+        --length;
+    char user_folder[MAX_PATH + sizeof kHomeDirectoryName + 1];
+    memcpy(user_folder, folder, length);
+    user_folder[length] = '\\';
+    memcpy(user_folder + length + 1, kHomeDirectoryName, sizeof kHomeDirectoryName);
+    UniqueMalloc<char> user(options_file_path(user_folder, length + sizeof kHomeDirectoryName, own_path));
+    if (user)
+        read_options_file(user.get());
+}
+
+void free_options_files()
+{
+    free(file_jvm_options);
+    file_jvm_options = nullptr;
+    file_jvm_options_size = 0;
+    file_jvm_option_count = 0;
+}

@@ -1,0 +1,146 @@
+#include "trace.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "owners.h"
+#include "string_convert.h"
+
+namespace {
+
+HANDLE trace_file = INVALID_HANDLE_VALUE;
+const char* trace_role = "";
+
+constexpr char kTraceVariable[] = "BRACKMOOR_LAUNCHER_TRACE";
+constexpr char kDefaultTraceName[] = "\\BrackmoorVC-launcher.log";
+
+// The log's path from the variable, or false when there is to be none.
+bool trace_path(char* path, DWORD size)
+{
+    DWORD length = GetEnvironmentVariableA(kTraceVariable, path, size);
+    if (length == 0 || length >= size)
+        return false;
+    if (strcmp(path, "1") != 0)
+        return true;
+    length = GetEnvironmentVariableA("TEMP", path, size);
+    if (length == 0 || length + sizeof kDefaultTraceName > size)
+        return false;
+    if (path[length - 1] == '\\')
+        --length;
+    memcpy(path + length, kDefaultTraceName, sizeof kDefaultTraceName);
+    return true;
+}
+
+// `line` (ANSI, ending in CR LF) appended to the log as UTF-8, in one write
+// so that the lines of the two roles never mix.
+void write_line(const char* line)
+{
+    UniqueMalloc<wchar_t> wide(ansi_to_wide(line));
+    if (!wide)
+        return;
+    int size = WideCharToMultiByte(CP_UTF8, 0, wide.get(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return;
+    UniqueMalloc<char> utf8(static_cast<char*>(malloc(static_cast<size_t>(size))));
+    if (!utf8 || WideCharToMultiByte(CP_UTF8, 0, wide.get(), -1, utf8.get(), size, nullptr, nullptr) != size)
+        return;
+    DWORD written = 0;
+    WriteFile(trace_file, utf8.get(), static_cast<DWORD>(size - 1), &written, nullptr);
+}
+
+// Formats the time, process id, role and the text into one line.
+void write_formatted(const char* suffix, const char* format, va_list arguments)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char head[64];
+    int head_length = _snprintf(head, sizeof head, "%04u-%02u-%02u %02u:%02u:%02u.%03u [%lu] %s: ", now.wYear,
+                                now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
+                                GetCurrentProcessId(), trace_role);
+    if (head_length < 0)
+        return;
+    va_list copy;
+    va_copy(copy, arguments);
+    int text_length = _vscprintf(format, copy);
+    va_end(copy);
+    if (text_length < 0)
+        return;
+    size_t suffix_length = strlen(suffix);
+    size_t size = static_cast<size_t>(head_length) + static_cast<size_t>(text_length) + suffix_length + 3;
+    UniqueMalloc<char> line(static_cast<char*>(malloc(size)));
+    if (!line)
+        return;
+    memcpy(line.get(), head, static_cast<size_t>(head_length));
+    char* text = line.get() + head_length;
+    if (_vsnprintf(text, static_cast<size_t>(text_length) + 1, format, arguments) != text_length)
+        return;
+    memcpy(text + text_length, suffix, suffix_length);
+    memcpy(text + text_length + suffix_length, "\r\n", 3);
+    write_line(line.get());
+}
+
+}  // namespace
+
+void trace_start(const char* role)
+{
+    char path[MAX_PATH + 1];
+    if (!trace_path(path, sizeof path))
+        return;
+    // Appending only, shared with the other role; never inherited by the
+    // processes the launcher starts.
+    UniqueFile file(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Only a file on a disk: a pipe or a device could block the launcher.
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK)
+        return;
+    trace_file = file.release();
+    trace_role = role;
+}
+
+bool tracing()
+{
+    return trace_file != INVALID_HANDLE_VALUE;
+}
+
+void trace(const char* format, ...)
+{
+    if (!tracing())
+        return;
+    DWORD error = GetLastError();
+    va_list arguments;
+    va_start(arguments, format);
+    write_formatted("", format, arguments);
+    va_end(arguments);
+    SetLastError(error);
+}
+
+void trace_result(DWORD code, const char* format, ...)
+{
+    if (!tracing())
+        return;
+    DWORD error = GetLastError();
+    char suffix[600];
+    UniqueLocal<char*> text;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text.put()), 0, nullptr);
+    while (length > 0 && (text.get()[length - 1] == '\n' || text.get()[length - 1] == '\r' ||
+                          text.get()[length - 1] == ' '))
+        text.get()[--length] = '\0';
+    _snprintf(suffix, sizeof suffix, ": %lu (%s)", code, length > 0 ? text.get() : "no system text");
+    suffix[sizeof suffix - 1] = '\0';
+    va_list arguments;
+    va_start(arguments, format);
+    write_formatted(suffix, format, arguments);
+    va_end(arguments);
+    SetLastError(error);
+}
+
+void trace_stop()
+{
+    if (tracing())
+        CloseHandle(trace_file);
+    trace_file = INVALID_HANDLE_VALUE;
+}

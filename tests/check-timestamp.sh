@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# make-setup --sign --timestamp: the signature carries an RFC 3161
+# counter-signature from a time-stamping server of the test's own on
+# 127.0.0.1 (openssl's ts responder, a throwaway CA with a signing and a
+# time-stamping certificate), which osslsigncode shows and accepts with the
+# test's CA and refuses without it; a server that refuses the connection,
+# answers without a token or does not answer at all fails the run and
+# leaves the previous output as it was.
+#   check-timestamp.sh SOURCE_DIR PACKAGE.msi
+set -euo pipefail
+root=$1 package=$2
+work=$(mktemp -d)
+server=""
+stop_server() {
+  if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; fi
+  server=""
+}
+trap 'stop_server; rm -rf "$work"' EXIT
+fail() { echo "$*" >&2; exit 1; }
+export BRACKMOOR_SIGN_PASSWORD="throwaway-$RANDOM"
+
+cat >"$work/openssl.cnf" <<CONFIG
+[ req ]
+distinguished_name = name
+[ name ]
+[ ca ]
+basicConstraints = critical, CA:true
+keyUsage = critical, keyCertSign, cRLSign
+subjectKeyIdentifier = hash
+[ signer ]
+basicConstraints = CA:false
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+[ tsa ]
+basicConstraints = CA:false
+keyUsage = critical, digitalSignature
+extendedKeyUsage = critical, timeStamping
+[ tsa_section ]
+serial = $work/tsa-serial
+signer_digest = sha256
+default_policy = 1.3.6.1.4.1.4146.2.3
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ess_cert_id_alg = sha256
+CONFIG
+openssl_quiet() { openssl "$@" >/dev/null 2>&1 || fail "openssl $1 failed"; }
+openssl_quiet req -x509 -newkey rsa:2048 -nodes -keyout "$work/ca.key" -out "$work/ca.pem" -days 2 \
+  -subj "/CN=Brackmoor test CA" -config "$work/openssl.cnf" -extensions ca
+for who in signer tsa; do
+  openssl_quiet req -new -newkey rsa:2048 -nodes -keyout "$work/$who.key" -out "$work/$who.csr" \
+    -subj "/CN=Brackmoor test $who" -config "$work/openssl.cnf"
+  openssl_quiet x509 -req -in "$work/$who.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
+    -out "$work/$who.pem" -days 2 -extfile "$work/openssl.cnf" -extensions "$who"
+done
+echo 01 >"$work/tsa-serial"
+openssl_quiet pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -certfile "$work/ca.pem" \
+  -out "$work/signer.pfx" -passout env:BRACKMOOR_SIGN_PASSWORD
+# A CA that issued nothing here, to show that verification depends on the CA.
+openssl_quiet req -x509 -newkey rsa:2048 -nodes -keyout "$work/other.key" -out "$work/other.pem" -days 2 \
+  -subj "/CN=Some other CA" -config "$work/openssl.cnf" -extensions ca
+
+# start_server MODE: the server runs; $port is where.
+start_server() {
+  rm -f "$work/port"
+  perl "$root/tests/tools/time-stamp-server.pl" "$work/port" "$work" "$1" -- -config "$work/openssl.cnf" \
+    -section tsa_section -inkey "$work/tsa.key" -signer "$work/tsa.pem" -chain "$work/ca.pem" \
+    2>>"$work/server.log" &
+  server=$!
+  for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+  [ -s "$work/port" ] || fail "the time-stamping server did not start"
+  port=$(cat "$work/port")
+}
+
+start_server answer
+"$root/scripts/make-setup" --msi "$package" --sign "$work/signer.pfx" --timestamp "http://127.0.0.1:$port/" \
+  --out "$work/dist/setup.exe" >"$work/make.log" 2>&1 || { cat "$work/make.log" >&2; fail "make-setup --timestamp failed"; }
+grep -q '^POST ' "$work/requests.log" || fail "the time-stamping server was not asked"
+osslsigncode verify -CAfile "$work/ca.pem" -TSA-CAfile "$work/ca.pem" -in "$work/dist/setup.exe" >"$work/verify.log" 2>&1 \
+  || { cat "$work/verify.log" >&2; fail "the time-stamped signature was not verified"; }
+for line in '^Countersignatures:' 'Timestamp time: ' 'Subject: /CN=Brackmoor test tsa' \
+            '^Timestamp Server Signature verification: ok' '^Signature verification: ok'; do
+  grep -q -- "$line" "$work/verify.log" || { cat "$work/verify.log" >&2; fail "verify shows no \"$line\""; }
+done
+osslsigncode verify -CAfile "$work/ca.pem" -TSA-CAfile "$work/other.pem" -in "$work/dist/setup.exe" \
+  >"$work/other.log" 2>&1 || true
+grep -q '^Timestamp Server Signature verification: ok' "$work/other.log" \
+  && fail "the counter-signature was accepted with a CA that did not issue the time-stamping certificate"
+# The package inside is still the package.
+wrestool -x --raw --type=10 --name=12 "$work/dist/setup.exe" | xz -dc | cmp - "$package"
+stop_server
+
+# A server that cannot be reached, one that answers without a token and one
+# that does not answer: the run fails, names the server, and the previous
+# setup.exe stays.
+cp "$work/dist/setup.exe" "$work/previous.exe"
+# try_server URL MESSAGE
+try_server() {
+  if BRACKMOOR_TIMESTAMP_TIMEOUT=2 "$root/scripts/make-setup" --msi "$package" --sign "$work/signer.pfx" \
+       --timestamp "$1" --out "$work/dist/setup.exe" >"$work/make.log" 2>&1; then
+    fail "make-setup succeeded with the time-stamping server $1"
+  fi
+  grep -q -F "$2" "$work/make.log" || { cat "$work/make.log" >&2; fail "the failure does not say \"$2\""; }
+  cmp -s "$work/dist/setup.exe" "$work/previous.exe" || fail "a failed run ($1) replaced the previous setup.exe"
+  [ "$(ls -A "$work/dist")" = setup.exe ] || fail "a failed run ($1) left files behind: $(ls -A "$work/dist")"
+}
+try_server "http://127.0.0.1:$port/" "time-stamping server http://127.0.0.1:$port/, password or certificate?"
+start_server fail
+try_server "http://127.0.0.1:$port/" "time-stamping server http://127.0.0.1:$port/, password or certificate?"
+stop_server
+start_server silent
+try_server "http://127.0.0.1:$port/" "the time-stamping server http://127.0.0.1:$port/ did not answer within 2 s"
+stop_server
+echo "timestamp: ok"
