@@ -19,8 +19,14 @@ measure_wine() {  # LABEL PROGRAM ARGUMENTS...
   local label=$1 program=$2; shift 2
   local name; name=${MEASURE_IMAGE:-$(basename "$program")}
   local start end pid="" hwm=0 anon=0 now cpu=0 status stat before candidate
-  # Processes of that name from earlier runs (zombies among them) are not this one.
-  find_pids() { if [ -n "${MEASURE_IMAGE:-}" ]; then pgrep -x "${name:0:15}"; else pgrep -f "\\\\$name"; fi; }
+  # Processes of that name from earlier runs (zombies among them) are not
+  # this one, nor those of other Wine prefixes (other work on the machine).
+  find_pids() {
+    local p
+    for p in $(if [ -n "${MEASURE_IMAGE:-}" ]; then pgrep -x "${name:0:15}"; else pgrep -f "\\\\$name"; fi); do
+      tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    done
+  }
   before=" $(find_pids | tr '\n' ' ') "
   start=$(date +%s.%N)
   wine "$program" "$@" >/dev/null 2>&1 &
