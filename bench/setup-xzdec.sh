@@ -43,10 +43,14 @@ source "$root/scripts/wine-env"
 echo "preparing a ${size_mib} MiB package, in blocks and as one block (the one block takes minutes)..."
 make_content $(( size_mib * 1024 * 1024 )) "$work/package.msi"
 mkdir -p "$work/blocks" "$work/single"
-"$root/scripts/make-setup" --msi "$work/package.msi" --out "$work/blocks/setup.exe" >/dev/null
-wrestool -x --raw --type=10 --name=12 "$work/blocks/setup.exe" >"$work/blocks.xz"
-"$root/scripts/make-setup" --msi "$work/package.msi" --single-block --out "$work/single/setup.exe" >/dev/null
-wrestool -x --raw --type=10 --name=12 "$work/single/setup.exe" >"$work/package.msi.xz"
+# The content is no Windows Installer database, which make-setup --msi
+# refuses: compressed here the way make-setup compresses a package (its
+# layout is pinned by tests/check-make-setup.sh), then embedded as it is.
+xz --format=xz --check=crc64 --lzma2=preset=9e,dict=8MiB --block-size=8MiB --threads=0 -c "$work/package.msi" \
+  >"$work/blocks.xz"
+"$root/scripts/make-setup" --payload "$work/blocks.xz" --out "$work/blocks/setup.exe" >/dev/null
+xz --format=xz --check=crc64 --lzma2=preset=9e,dict=64MiB --threads=1 -c "$work/package.msi" >"$work/package.msi.xz"
+"$root/scripts/make-setup" --payload "$work/package.msi.xz" --out "$work/single/setup.exe" >/dev/null
 
 echo "preparing 1 MiB, 128 MiB and 1 GiB packages (highly compressible, 64 MiB dictionary)..."
 compress() { xz --format=xz --check=crc64 --lzma2=preset=1,dict=64MiB --threads=1 -c "$1" >"$2"; }
@@ -71,6 +75,8 @@ work=$1
 source "$3"
 cd "$work/run"
 wine cmd /c exit >/dev/null 2>&1
+# Other work on the machine shares the processors: its load goes beside the figures.
+echo "load_before $(cut -d' ' -f1 /proc/loadavg)"
 # What any Windows program costs under Wine: one that only waits half a
 # second; measured before and after the runs, the faster counts (the system
 # may still be writing the earlier outputs to disk).
@@ -109,6 +115,7 @@ for p in 2 8 16; do
   rm -f setup.msi; MEASURE_IMAGE=setup.exe measure_wine "blocks_$p" "$4" --processors "$used" 1 "$blocks_setup" --xzdec
 done
 rm -f setup.msi
+echo "load_after $(cut -d' ' -f1 /proc/loadavg)"
 measure_wine baseline "$2" --pid 4294967295 --timeout 500
 rm -f small-setup.msi; measure_wine small "$work/small-setup.exe" --xzdec
 rm -f mid-setup.msi; measure_wine mid "$work/mid-setup.exe" --xzdec
@@ -128,7 +135,8 @@ net() { echo "$1 - $(field baseline 2) + 0.5" | bc; }
 single_bytes=$(stat -c %s "$work/package.msi.xz") blocks_bytes=$(stat -c %s "$work/blocks.xz")
 printf '\nPayload: %s MiB package; one block (64 MiB dictionary) %s bytes; 8 MiB blocks %s bytes (%s %%)\n' \
   "$size_mib" "$single_bytes" "$blocks_bytes" "+$(echo "scale=1; ($blocks_bytes - $single_bytes) * 100 / $single_bytes" | bc)"
-printf '%s processors here; threading memory limit %s MiB\n\n' "$(nproc)" "$(( threading_limit / 1024 ))"
+printf '%s processors here (load average %s before the runs, %s after); threading memory limit %s MiB\n\n' \
+  "$(nproc)" "$(field load_before 2)" "$(field load_after 2)" "$(( threading_limit / 1024 ))"
 printf '%-34s %8s %8s %10s %12s\n' "" "wall s" "CPU s" "peak MiB" "private MiB"
 row() { printf '%-34s %8s %8s %10s %12s\n' "$1" "$(field "$2" 2)" "$(field "$2" 3)" "$(mib "$(field "$2" 4)")" "$(mib "$3")"; }
 row "setup.exe --xzdec, one block" setup "$(field setup 5)"

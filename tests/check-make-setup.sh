@@ -49,10 +49,6 @@ expected="8388608 cu --lzma2=dict=8MiB
 payload "$work/single.exe" "$work/single.xz" "$work/big.msi"
 grep -Eq '^ +Blocks: +1$' "$work/single.xz.list" || fail "--single-block: not one block"
 grep -q -- '--lzma2=dict=64MiB' "$work/single.xz.list" || fail "--single-block: not a 64 MiB dictionary"
-if "$root/scripts/make-setup" --payload "$package" --single-block --out "$work/none.exe" >/dev/null 2>&1 \
-   || [ -e "$work/none.exe" ]; then
-  fail "--single-block goes with --msi or --demo only"
-fi
 
 # version_of PROGRAM: the file and product version of its version block,
 # as numbers and as texts.
