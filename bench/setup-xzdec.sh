@@ -20,19 +20,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --preset x64 >/dev/null && cmake --build --preset x64 --target setup msgbox-driver start-timer >/dev/null
 cmake --preset x86 >/dev/null && cmake --build --preset x86 --target setup >/dev/null
 
-# Realistic content: a third libraries (machine code and symbol tables), a
-# third text, a third incompressible bytes (already compressed media).
-make_content() {  # BYTES OUT
-  local bytes=$1 out=$2 third=$(( $1 / 3 ))
-  {
-    find /usr/x86_64-w64-mingw32/lib /usr/lib/x86_64-linux-gnu -name '*.a' -type f 2>/dev/null | sort \
-      | xargs cat 2>/dev/null | head -c "$third" || true
-    find /usr/share/doc /usr/share/common-licenses -type f 2>/dev/null | sort | xargs cat 2>/dev/null \
-      | { zcat -f 2>/dev/null || true; } | head -c "$third" || true
-    head -c "$third" /dev/zero | openssl enc -aes-128-ctr -nosalt -K 0123456789abcdef0123456789abcdef \
-      -iv 00000000000000000000000000000000 2>/dev/null || true
-  } | head -c "$bytes" >"$out"
-}
+source "$root/bench/package-content.sh"
 
 # setup's limit for the decoder's threads: a quarter of physical memory, at most 512 MiB (in KiB).
 threading_limit=$(awk '/^MemTotal:/ { l = int($2 / 4); print (l < 524288 ? l : 524288) }' /proc/meminfo)
