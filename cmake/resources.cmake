@@ -31,15 +31,37 @@ function(brackmoor_version_defines out version)
   set(${out} "#define BRACKMOOR_VERSION_BINARY ${binary}\n#define BRACKMOOR_VERSION_TEXT \"${version}\"\n" PARENT_SCOPE)
 endfunction()
 
-# brackmoor_resources(target script [VERSION <version>]): compiles
-# resources/<script> into target, rebuilt when any file it pulls in changes;
-# its version block carries <version> (BRACKMOOR_VERSION by default).
+# brackmoor_legacy_code_page_defines(out): the resource script line that
+# takes the manifest without its active code page entry, written into the
+# build tree. A program built so runs in the system's ANSI code page (1252
+# under Wine), as on Windows before 1903: tests show with it that no path
+# the system had to change is ever acted on.
+function(brackmoor_legacy_code_page_defines out)
+  brackmoor_resource_dir(resources)
+  file(READ ${resources}/brackmoor.manifest manifest)
+  string(REGEX REPLACE "  <application[^\n]*\n.*</application>\n" "" legacy "${manifest}")
+  if(legacy STREQUAL manifest)
+    message(FATAL_ERROR "brackmoor.manifest: no <application> entry to leave out")
+  endif()
+  set(file ${CMAKE_BINARY_DIR}/legacy-code-page.manifest)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${legacy}" @ONLY)
+  set(${out} "#define BRACKMOOR_MANIFEST \"${file}\"\n" PARENT_SCOPE)
+endfunction()
+
+# brackmoor_resources(target script [VERSION <version>] [LEGACY_CODE_PAGE]):
+# compiles resources/<script> into target, rebuilt when any file it pulls in
+# changes; its version block carries <version> (BRACKMOOR_VERSION by
+# default). LEGACY_CODE_PAGE: the manifest without the UTF-8 code page.
 function(brackmoor_resources target script)
-  cmake_parse_arguments(arg "" "VERSION" "" ${ARGN})
+  cmake_parse_arguments(arg "LEGACY_CODE_PAGE" "VERSION" "" ${ARGN})
   if(NOT arg_VERSION)
     set(arg_VERSION ${BRACKMOOR_VERSION})
   endif()
   brackmoor_version_defines(defines ${arg_VERSION})
+  if(arg_LEGACY_CODE_PAGE)
+    brackmoor_legacy_code_page_defines(legacy)
+    string(APPEND defines "${legacy}")
+  endif()
   brackmoor_resource_dir(resources)
   # Named apart from every script: a quoted include looks beside itself first.
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.resources/resources.rc)

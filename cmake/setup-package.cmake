@@ -1,5 +1,5 @@
 # brackmoor_setup_package(<target> [MSI <package> [SINGLE_BLOCK] | PAYLOAD <bytes>] [KIND <kind>]
-#                         [VERSION <version>] [OUTPUT_NAME <name>])
+#                         [VERSION <version>] [OUTPUT_NAME <name>] [LEGACY_CODE_PAGE])
 #
 # A setup program around a payload, linked from the compiled setup code:
 #   MSI      a Windows Installer package, compressed as setup expects it:
@@ -11,10 +11,11 @@
 #   PAYLOAD  bytes embedded as they are (tests: broken or foreign payloads)
 #   KIND     the payload kind, "msi" by default
 #   VERSION  the version block's version, BRACKMOOR_VERSION by default
+#   LEGACY_CODE_PAGE  the manifest without the UTF-8 code page (tests)
 # Without MSI or PAYLOAD the program carries no payload. Another project
 # that adds this tree with add_subdirectory calls it too (see README.md).
 function(brackmoor_setup_package target)
-  cmake_parse_arguments(arg "SINGLE_BLOCK" "MSI;PAYLOAD;KIND;VERSION;OUTPUT_NAME" "" ${ARGN})
+  cmake_parse_arguments(arg "SINGLE_BLOCK;LEGACY_CODE_PAGE" "MSI;PAYLOAD;KIND;VERSION;OUTPUT_NAME" "" ${ARGN})
   if(NOT arg_KIND)
     set(arg_KIND msi)
   endif()
@@ -30,6 +31,10 @@ function(brackmoor_setup_package target)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
   file(MAKE_DIRECTORY ${dir})
 
+  if(arg_LEGACY_CODE_PAGE)
+    brackmoor_legacy_code_page_defines(legacy)
+    string(APPEND defines "${legacy}")
+  endif()
   set(rc "${defines}#include \"setup.rc\"\n")
   set(depends ${resources}/setup.rc)
   if(arg_MSI)

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "application.h"
+#include "exact_ansi.h"
 #include "java_start.h"
 #include "jni.h"
 #include "jvm_options.h"
@@ -122,7 +123,9 @@ DWORD append_path_directory(const char* directory)
 {
     constexpr DWORD kPathSize = 4096;
     char path[kPathSize];
-    DWORD length = GetEnvironmentVariableA("PATH", path, kPathSize);
+    // Exactly or not at all: written back with look-alikes, PATH would
+    // name other folders to every DLL search after it.
+    DWORD length = exact_environment_variable("PATH", path, kPathSize);
     if (length == 0)
         return GetLastError();
     if (length > kPathSize - 1)

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "application.h"
+#include "exact_ansi.h"
 #include "option_quoting.h"
 
 namespace {
@@ -26,7 +27,7 @@ DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, cha
 {
     // The native directory as a full path when it fits, else relative.
     char full[MAX_PATH + 1];
-    DWORD full_length = GetFullPathNameA(kNativeDirectory, MAX_PATH + 1, full, nullptr);
+    DWORD full_length = exact_full_path_name(kNativeDirectory, MAX_PATH + 1, full, nullptr);
     const char* native = full_length == 0 || full_length > MAX_PATH ? kNativeDirectory : full;
     size_t native_length = strlen(native);
     char* native_copy = static_cast<char*>(malloc(native_length + 1));

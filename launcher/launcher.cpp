@@ -4,9 +4,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "exact_ansi.h"
 #include "jvm_options.h"
 #include "launcher.h"
+#include "owners.h"
 #include "roles.h"
+#include "string_convert.h"
 #include "trace.h"
 
 namespace {
@@ -17,9 +20,18 @@ void trace_places()
     if (!tracing())
         return;
     char directory[MAX_PATH + 1];
-    DWORD length = GetCurrentDirectoryA(MAX_PATH + 1, directory);
+    DWORD length = exact_current_directory(MAX_PATH + 1, directory);
     trace("module path %s", module_path);
     trace("working directory %s", length > 0 && length <= MAX_PATH ? directory : "(not known)");
+}
+
+// Whether the ANSI command line is the one the user gave: in a code page
+// other than UTF-8 the system writes look-alikes or "?" for characters it
+// lacks, and such arguments could name other files.
+bool command_line_is_exact()
+{
+    UniqueMalloc<char> exact(wide_to_ansi(GetCommandLineW()));
+    return exact && strcmp(exact.get(), GetCommandLineA()) == 0;
 }
 
 }  // namespace
@@ -28,12 +40,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 {
     AttachConsole(ATTACH_PARENT_PROCESS);
 
+    // A path that does not fit in 260 bytes, or that the ANSI code page
+    // cannot write exactly, is never used: cut or changed, it could name
+    // another program. Nothing starts then, and nor does it from arguments
+    // the system changed.
     char path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH + 1);
-    if (length == 0)
+    DWORD length = exact_module_file_name(nullptr, path, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH || !command_line_is_exact())
         return 0;
-    if (length > MAX_PATH)  // the buffer was filled: go on with the first 260 characters
-        length = MAX_PATH;
     module_path = static_cast<char*>(malloc(length + 1));
     if (module_path == nullptr)
         return 0;

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "application.h"
+#include "exact_ansi.h"
 #include "jvm_options.h"
 #include "options_file.h"
 #include "owners.h"
@@ -182,9 +183,12 @@ void read_options_files(const char* own_path)
         read_options_file(installed.get());
 
     char folder[MAX_PATH + 1];
-    DWORD length = GetEnvironmentVariableA("APPDATA", folder, MAX_PATH + 1);
+    DWORD length = exact_environment_variable("APPDATA", folder, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH) {
-        trace("options file of the user: none, APPDATA is %s", length == 0 ? "unset or empty" : "too long");
+        trace("options file of the user: none, APPDATA is %s",
+              length > MAX_PATH                               ? "longer than 260 bytes"
+              : GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? "not exactly in the ANSI code page"
+                                                              : "unset or empty");
         return;
     }
     if (folder[length - 1] == '\\')

@@ -6,7 +6,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "exact_ansi.h"
 #include "owners.h"
+#include "string_convert.h"
 
 char* module_path = nullptr;
 HANDLE channel = INVALID_HANDLE_VALUE;
@@ -45,12 +47,21 @@ DWORD parent_is_same_image(const char* own_path, bool* is_same)
     UniqueHandle parent(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ParentProcessID));
     if (!parent)
         return GetLastError();
+    // In UTF-16 and converted exactly: a look-alike of the own path is
+    // another program. A path that does not fit is another one too.
+    wchar_t wide_path[MAX_PATH + 1];
+    DWORD wide_length = GetModuleFileNameExW(parent.get(), nullptr, wide_path, MAX_PATH + 1);
+    if (wide_length == 0)
+        return GetLastError();
     char parent_path[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameExA(parent.get(), nullptr, parent_path, MAX_PATH + 1);
+    DWORD length = wide_length > MAX_PATH ? MAX_PATH + 1
+                                          : wide_to_ansi_buffer(wide_path, wide_length, parent_path, MAX_PATH + 1);
     if (length == 0)
         return GetLastError();
-    if (length > MAX_PATH)
-        length = MAX_PATH;
+    if (length > MAX_PATH) {
+        *is_same = false;
+        return 0;
+    }
     // The whole paths, letters A to Z in any case: a parent whose path is
     // only the beginning of the own one is another program.
     bool same = strlen(own_path) == length;
@@ -109,7 +120,7 @@ bool enter_module_directory(const char* own_path)
 {
     char directory[MAX_PATH + 1];
     char* file_part = nullptr;
-    DWORD length = GetFullPathNameA(own_path, MAX_PATH, directory, &file_part);
+    DWORD length = exact_full_path_name(own_path, MAX_PATH, directory, &file_part);
     if (length == 0 || length > MAX_PATH - 1)
         return false;
     if (file_part == nullptr || *file_part == '\0')

@@ -4,8 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "exact_ansi.h"
 #include "java_start.h"
 #include "owners.h"
+#include "string_convert.h"
 #include "trace.h"
 
 namespace {
@@ -88,14 +90,17 @@ DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_se
 DWORD probe_environment_variable(const char* variable, int* still_searching)
 {
     char value[MAX_PATH + 1];
-    DWORD length = GetEnvironmentVariableA(variable, value, MAX_PATH + 1);
+    DWORD length = exact_environment_variable(variable, value, MAX_PATH + 1);
     if (length == 0) {
         DWORD error = GetLastError();
-        trace_result(error, "%s is unset or empty", variable);
+        if (error == ERROR_NO_UNICODE_TRANSLATION)
+            trace_result(error, "%s cannot be written in the ANSI code page (%u)", variable, GetACP());
+        else
+            trace_result(error, "%s is unset or empty", variable);
         return error;
     }
     if (length > MAX_PATH) {
-        trace_result(ERROR_NOT_ENOUGH_MEMORY, "%s is longer than %d characters", variable, MAX_PATH);
+        trace_result(ERROR_NOT_ENOUGH_MEMORY, "%s is longer than %d bytes", variable, MAX_PATH);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     trace("%s is %s", variable, value);
@@ -104,23 +109,34 @@ DWORD probe_environment_variable(const char* variable, int* still_searching)
 
 DWORD query_registry_string(HKEY key, const char* name, char** out_text)
 {
+    // Read in UTF-16 and converted exactly: the ANSI read would hand on
+    // look-alikes of the characters the code page lacks.
+    UniqueMalloc<wchar_t> wide_name(ansi_to_wide(name));
+    if (!wide_name)
+        return ERROR_NOT_ENOUGH_MEMORY;
     DWORD type = 0, size = 0;
-    LSTATUS status = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+    LSTATUS status = RegQueryValueExW(key, wide_name.get(), nullptr, &type, nullptr, &size);
     if (status != ERROR_SUCCESS)
         return static_cast<DWORD>(status);
-    if (type != REG_SZ || size == 0)
+    if (type != REG_SZ || size < sizeof(wchar_t))
         return ERROR_FILE_NOT_FOUND;
-    UniqueMalloc<char> text(static_cast<char*>(malloc(size + 1)));
+    UniqueMalloc<wchar_t> text(static_cast<wchar_t*>(malloc(size + sizeof(wchar_t))));
     if (!text)
         return ERROR_NOT_ENOUGH_MEMORY;
-    status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.get()), &size);
+    status = RegQueryValueExW(key, wide_name.get(), nullptr, &type, reinterpret_cast<BYTE*>(text.get()), &size);
     if (status != ERROR_SUCCESS)
         return static_cast<DWORD>(status);
-    if (type != REG_SZ || size == 0)
+    if (type != REG_SZ || size < sizeof(wchar_t))
         return ERROR_FILE_NOT_FOUND;
     // The data need not end in a NUL of its own.
-    text.get()[size] = '\0';
-    *out_text = text.release();
+    text.get()[size / sizeof(wchar_t)] = L'\0';
+    if (text.get()[0] == L'\0')
+        return ERROR_FILE_NOT_FOUND;
+    char* ansi = wide_to_ansi(text.get());
+    if (ansi == nullptr)
+        return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION
+                                                              : ERROR_NOT_ENOUGH_MEMORY;
+    *out_text = ansi;
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // and the message when none of them starts the application.
 #include <stdlib.h>
 
+#include "exact_ansi.h"
 #include "java_start.h"
 #include "launcher.h"
 #include "owners.h"
@@ -16,13 +17,13 @@ constexpr UINT kMissingRuntimeString = 3;
 // the launcher's own.
 DWORD probe_current_directory(int* still_searching)
 {
-    DWORD size = GetCurrentDirectoryA(0, nullptr);
+    DWORD size = exact_current_directory(0, nullptr);
     if (size == 0)
         return GetLastError();
     UniqueMalloc<char> directory(static_cast<char*>(malloc(size)));
     if (!directory)
         return ERROR_OUTOFMEMORY;
-    DWORD length = GetCurrentDirectoryA(size, directory.get());
+    DWORD length = exact_current_directory(size, directory.get());
     if (length == 0 || length >= size)
         return length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
     return probe_java_directory(directory.get(), true, still_searching);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "application.h"
+#include "exact_ansi.h"
 #include "launcher.h"
 #include "owners.h"
 #include "roles.h"
@@ -23,11 +24,12 @@ struct ChannelRecord {
     uint32_t app_thread_id;
 };
 
-// The lock file's path, or null when LOCALAPPDATA is unset, empty or too long.
+// The lock file's path, or null when LOCALAPPDATA is unset, empty, longer
+// than 260 bytes or not exactly in the ANSI code page.
 char* lock_file_path()
 {
     char folder[MAX_PATH + 1];
-    DWORD length = GetEnvironmentVariableA("LOCALAPPDATA", folder, MAX_PATH + 1);
+    DWORD length = exact_environment_variable("LOCALAPPDATA", folder, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH)
         return nullptr;
     size_t suffix = strlen(kLockFileSuffix);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "exact_ansi.h"
 #include "owners.h"
 #include "string_convert.h"
 
@@ -19,12 +20,12 @@ constexpr char kDefaultTraceName[] = "\\BrackmoorVC-launcher.log";
 // The log's path from the variable, or false when there is to be none.
 bool trace_path(char* path, DWORD size)
 {
-    DWORD length = GetEnvironmentVariableA(kTraceVariable, path, size);
+    DWORD length = exact_environment_variable(kTraceVariable, path, size);
     if (length == 0 || length >= size)
         return false;
     if (strcmp(path, "1") != 0)
         return true;
-    length = GetEnvironmentVariableA("TEMP", path, size);
+    length = exact_environment_variable("TEMP", path, size);
     if (length == 0 || length + sizeof kDefaultTraceName > size)
         return false;
     if (path[length - 1] == '\\')

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "exact_ansi.h"
 #include "last_error.h"
 #include "owners.h"
 #include "setup_options.h"
@@ -20,13 +21,10 @@ const char kFallbackTitle[] = "setup";
 
 bool read_module_path(char (&path)[MAX_PATH + 1])
 {
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH + 1);
-    if (length == 0)
-        return false;
-    // GetModuleFileNameA cuts a long path without failing, and older
-    // systems leave it unterminated then.
-    path[length < MAX_PATH + 1 ? length : MAX_PATH] = '\0';
-    return true;
+    // Exactly or not at all: GetModuleFileNameA cuts a long path without
+    // failing, and writes look-alikes in a code page other than UTF-8.
+    DWORD length = exact_module_file_name(nullptr, path, MAX_PATH + 1);
+    return length > 0 && length <= MAX_PATH;
 }
 
 const char* program_file_name()

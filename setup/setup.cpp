@@ -17,6 +17,7 @@
 
 #include "argument_text.h"
 #include "error_report.h"
+#include "exact_ansi.h"
 #include "last_error.h"
 #include "owners.h"
 #include "progress_window.h"
@@ -89,7 +90,7 @@ void read_installation_directory_variable()
     char buffer[1 + kValueLength + 1 + 2];
     char* value = buffer + 1;
     SetLastError(0);
-    DWORD length = GetEnvironmentVariableA(kInstallDirVariable, value, kValueLength + 1);
+    DWORD length = exact_environment_variable(kInstallDirVariable, value, kValueLength + 1);
     if (length == 0) {
         DWORD error = GetLastError();
         if (error != ERROR_ENVVAR_NOT_FOUND)
@@ -155,10 +156,13 @@ DWORD read_command_line(const wchar_t* command_line)
         while (*argument_text != L'\0' && !iswctype(*argument_text, _SPACE))
             ++argument_text;
     }
+    // Exactly or not at all: a property the ANSI code page cannot write
+    // would reach the installer changed.
     UniqueMalloc<char> ansi(wide_to_ansi(argument_text));
     if (!ansi) {
-        RECORD(ERROR_GEN_FAILURE);
-        return ERROR_GEN_FAILURE;
+        DWORD error = GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION : ERROR_GEN_FAILURE;
+        RECORD(error);
+        return error;
     }
     arguments.reset();
 
@@ -215,16 +219,18 @@ DWORD find_parent_process(DWORD* parent_id, char** exe_name)
     UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
         return RECORD(GetLastError());
-    PROCESSENTRY32 entry;
+    // In UTF-16: the ANSI entry writes look-alikes ("ｕｐ2date.exe" as
+    // "up2date.exe") in a code page other than UTF-8.
+    PROCESSENTRY32W entry;
     entry.dwSize = sizeof entry;
-    if (!Process32First(snapshot.get(), &entry))
+    if (!Process32FirstW(snapshot.get(), &entry))
         return RECORD(GetLastError());
     if (parent_id != nullptr)
         *parent_id = 0;
 
     DWORD own_id = GetCurrentProcessId();
     while (entry.th32ProcessID != own_id) {
-        if (!Process32Next(snapshot.get(), &entry))
+        if (!Process32NextW(snapshot.get(), &entry))
             return RECORD(GetLastError());
     }
     if (parent_id == nullptr)
@@ -233,17 +239,17 @@ DWORD find_parent_process(DWORD* parent_id, char** exe_name)
     *parent_id = parent;
 
     if (exe_name != nullptr && parent != 0) {
-        if (!Process32First(snapshot.get(), &entry))
+        if (!Process32FirstW(snapshot.get(), &entry))
             return RECORD(GetLastError());
         while (entry.th32ProcessID != parent) {
-            if (!Process32Next(snapshot.get(), &entry))
+            if (!Process32NextW(snapshot.get(), &entry))
                 return RECORD(GetLastError());
         }
-        size_t size = strlen(entry.szExeFile) + 1;
-        char* name = static_cast<char*>(malloc(size));
+        entry.szExeFile[MAX_PATH - 1] = L'\0';
+        char* name = wide_to_ansi(entry.szExeFile);
         if (name == nullptr)
-            return RECORD(ERROR_OUTOFMEMORY);
-        memcpy(name, entry.szExeFile, size);
+            return RECORD(GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION
+                                                                         : ERROR_OUTOFMEMORY);
         *exe_name = name;
     }
     return 0;
@@ -320,6 +326,7 @@ DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* 
 namespace {
 
 constexpr DWORD kChunkSize = 8192;
+constexpr size_t kGeneratedNameLength = 11;  // "msiffff.tmp"
 // The longest command line a process can be given, its NUL included.
 constexpr size_t kCommandLineLimit = 32767;
 
@@ -370,10 +377,12 @@ DWORD create_package_file(PackageFile* package)
         memcpy(path, ".\\", 3);
         directory_length = 2;
     } else {
-        DWORD length = GetTempPathA(MAX_PATH + 1, path);
+        // Exactly or not at all: cut or changed, the directory could be
+        // another one, and the package would be written and run from there.
+        DWORD length = exact_temp_path(MAX_PATH + 1, path);
         if (length == 0)
             return RECORD(GetLastError());
-        if (length > MAX_PATH + 1)
+        if (length > MAX_PATH)
             return RECORD(ERROR_NOT_ENOUGH_MEMORY);
         directory_length = length;
     }
@@ -394,6 +403,10 @@ DWORD create_package_file(PackageFile* package)
     }
 
     path[directory_length] = '\0';
+    // The system's name ("msi" and at most four hex digits, ".tmp") must
+    // fit behind the directory: the ANSI call would cut the path it writes.
+    if (directory_length + kGeneratedNameLength > MAX_PATH)
+        return RECORD(ERROR_NOT_ENOUGH_MEMORY);
     UniqueMalloc<char> directory(static_cast<char*>(malloc(directory_length + 1)));
     if (!directory)
         return RECORD(ERROR_OUTOFMEMORY);

@@ -42,22 +42,16 @@ bool in_ansi_code_page(const std::string& utf8)
     }();
 }
 
-// A command line split as java.exe splits it, in the ANSI code page.
+// A command line (UTF-8, as java.exe logs it) split as java.exe splits it,
+// its words in UTF-8.
 std::vector<std::string> split_command_line(const std::string& line)
 {
-    int n = MultiByteToWideChar(CP_ACP, 0, line.c_str(), -1, nullptr, 0);
-    std::wstring wide(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1)
-        MultiByteToWideChar(CP_ACP, 0, line.c_str(), -1, &wide[0], n);
+    std::wstring wide = wide_of(line);
     int count = 0;
     wchar_t** words = CommandLineToArgvW(wide.c_str(), &count);
     std::vector<std::string> out;
     for (int i = 0; words != nullptr && i < count; ++i) {
-        int size = WideCharToMultiByte(CP_ACP, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string word(size > 0 ? size - 1 : 0, '\0');
-        if (size > 1)
-            WideCharToMultiByte(CP_ACP, 0, words[i], -1, &word[0], size, nullptr, nullptr);
-        out.push_back(word);
+        out.push_back(utf8_of(words[i]));
     }
     LocalFree(words);
     return out;
@@ -221,15 +215,22 @@ TEST_P(BothStarts, TextOutsideAsciiArrivesInTheAnsiCodePageOrNotAtAll)
 {
     lay_out(GetParam());
     const std::string city = "-Dcity=Z\xC3\xBCrich", name = "-Dname=\xC4\x9C\xC3\xB6ran";
-    ASSERT_TRUE(in_ansi_code_page(city)) << "the test assumes a Western code page, not " << GetACP();
-    ASSERT_TRUE(write_file(installed_, city + "\n"));
-    EXPECT_EQ(run_and_receive(GetParam()), expected(GetParam(), {ansi_of(city)}));
-
-    // A character the code page lacks is never passed on as a look-alike.
+    // The launcher's code page is UTF-8: every option arrives as written.
     ASSERT_TRUE(write_file(installed_, city + "\n" + name + "\n"));
-    EXPECT_EQ(run_and_receive(GetParam()),
-              expected(GetParam(), in_ansi_code_page(name) ? std::vector<std::string>{ansi_of(city), ansi_of(name)}
-                                                           : std::vector<std::string>{}));
+    EXPECT_EQ(run_and_receive(GetParam()), expected(GetParam(), {city, name}));
+
+    // Without the UTF-8 code page (Windows before 1903; 1252 here, the
+    // test's own): jvm.dll gets the 1252 bytes, java.exe the same
+    // characters, and a character 1252 lacks refuses the file, never
+    // passed on as a look-alike.
+    ASSERT_TRUE(in_ansi_code_page(city)) << "the test assumes a Western code page, not " << GetACP();
+    ASSERT_FALSE(in_ansi_code_page(name));
+    launcher_ = copy_program(L"BrackmoorVC-legacy-cp.exe", app_.path(), L"BrackmoorVC.exe");
+    ASSERT_FALSE(launcher_.empty());
+    ASSERT_TRUE(write_file(installed_, city + "\n"));
+    EXPECT_EQ(run_and_receive(GetParam()), expected(GetParam(), {GetParam() == kInProcess ? ansi_of(city) : city}));
+    ASSERT_TRUE(write_file(installed_, city + "\n" + name + "\n"));
+    EXPECT_EQ(run_and_receive(GetParam()), expected(GetParam(), {}));
 }
 
 TEST_P(BothStarts, ARenamedLauncherReadsTheFilesOfItsOwnName)

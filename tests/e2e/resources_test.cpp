@@ -137,7 +137,7 @@ std::string attribute(const std::string& xml, const char* tag, const char* name,
     return element.substr(at, element.find('"', at) - at);
 }
 
-TEST_P(ProgramResources, ManifestAsksForCommonControls6AndAsInvoker)
+TEST_P(ProgramResources, ManifestAsksForCommonControls6AsInvokerAndUtf8)
 {
     std::string manifest = resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));  // RT_MANIFEST, id 1
     ASSERT_FALSE(manifest.empty());
@@ -147,6 +147,16 @@ TEST_P(ProgramResources, ManifestAsksForCommonControls6AndAsInvoker)
     EXPECT_EQ(attribute(manifest, "assemblyIdentity", "version", dependency), "6.0.0.0");
     EXPECT_EQ(attribute(manifest, "requestedExecutionLevel", "level"), "asInvoker");
     EXPECT_EQ(attribute(manifest, "requestedExecutionLevel", "uiAccess"), "false");
+    // The ANSI functions in UTF-8 (Windows 10 1903 and later, Wine).
+    static const char kCodePage[] =
+        "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>";
+    size_t code_page = manifest.find(kCodePage);
+    ASSERT_NE(code_page, std::string::npos) << manifest;
+    size_t settings = manifest.rfind("<windowsSettings>", code_page);
+    size_t application = manifest.rfind("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">", code_page);
+    EXPECT_TRUE(settings != std::string::npos && application != std::string::npos && application < settings)
+        << manifest;
+    EXPECT_LT(code_page, manifest.find("</windowsSettings>"));
 }
 
 #pragma pack(push, 2)

@@ -127,10 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "0010", "INSTALLDIR=\"C:\\Two Words\\X\" NESTED=\"v w\" \"a b\" \"whole arg\"", kNotRecorded},
         LineCase{"EmptyQuotesEndTheList", L"A=1 \"\" B=2", kUnset, "0000", "A=1", kNotRecorded},
         LineCase{"PassedInstallDirProperty", L"QUILLMERE_AUTOUPDATE_INSTALLDIR=\"C:\\x y\"", kUnset, "0000",
-                 "QUILLMERE_AUTOUPDATE_INSTALLDIR=\"C:\\x y\"", kNotRecorded},
-        // Outside the ANSI code page: the code page's default character.
-        LineCase{"UnrepresentableCharacter", L"--quiet NAME=\u0100\u0416", kUnset, "0010", "NAME=??", kNotRecorded}),
+                 "QUILLMERE_AUTOUPDATE_INSTALLDIR=\"C:\\x y\"", kNotRecorded}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// The probe has no UTF-8 code page entry: it runs in 1252, where "Ā"
+// would best-fit to "A" and "Ж" become "?". Such a text is not read at all.
+TEST(CommandLine, ATextOutsideTheAnsiCodePageFailsWithoutProperties)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    ASSERT_EQ(probe(probe_path() + L" --quiet NAME=\u0100\u0416", kUnset, &rows), "");
+    EXPECT_EQ(value_of(rows, "result"), std::to_string(ERROR_NO_UNICODE_TRANSLATION));
+    EXPECT_EQ(value_of(rows, "properties"), "absent");
+    std::string recorded = value_of(rows, "recorded");
+    EXPECT_EQ(recorded.substr(0, recorded.find('@')), std::to_string(ERROR_NO_UNICODE_TRANSLATION));
+}
 
 TEST(CommandLine, QuotedProgramPathGluedToOptionsPassesThemOver)
 {

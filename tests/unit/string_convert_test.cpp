@@ -1,4 +1,5 @@
-// ansi_to_wide and wide_to_ansi, in the thread's ANSI code page.
+// ansi_to_wide and wide_to_ansi, in the process's ANSI code page. This test
+// program has no code page entry in a manifest: it runs in 1252 here.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,31 +37,45 @@ TEST(StringConvert, RoundTripKeepsTheTextAndItsTerminator)
     EXPECT_STREQ(wide.get(), L"caf\u00E9 \u20AC");
 }
 
-TEST(StringConvert, FollowsTheThreadCodePage)
+TEST(StringConvert, FollowsTheProcessCodePageWhateverTheThreadLocale)
 {
-    // CP_THREAD_ACP: the same byte is another character under another thread locale.
-    {
-        ThreadLocale locale(kEnglishUs);
-        UniqueMalloc<wchar_t> wide(ansi_to_wide("\xC0"));
-        EXPECT_STREQ(wide.get(), L"\u00C0");
-    }
-    {
-        ThreadLocale locale(kRussian);
-        UniqueMalloc<wchar_t> wide(ansi_to_wide("\xC0"));
-        EXPECT_STREQ(wide.get(), L"\u0410");
-        UniqueMalloc<char> ansi(wide_to_ansi(L"\u0410\u044F"));
-        EXPECT_STREQ(ansi.get(), "\xC0\xFF");
+    // CP_ACP, the code page of the system's ANSI functions: a Russian
+    // thread locale (1251) on a 1252 system changes nothing.
+    ASSERT_EQ(GetACP(), 1252u);
+    ThreadLocale locale(kRussian);
+    UniqueMalloc<wchar_t> wide(ansi_to_wide("\xC0"));
+    EXPECT_STREQ(wide.get(), L"\u00C0");
+    UniqueMalloc<char> ansi(wide_to_ansi(L"\u00C0\u00FF"));
+    EXPECT_STREQ(ansi.get(), "\xC0\xFF");
+}
+
+TEST(StringConvert, UnrepresentableCharactersFailInsteadOfTurningIntoOthers)
+{
+    ThreadLocale locale(kEnglishUs);
+    // Cyrillic has no place in 1252 (it would become "?"); U+0100, U+011C
+    // and U+2260 would best-fit to "A", "G" and "=".
+    for (const wchar_t* text : {L"x\u0410y", L"\u0100", L"\u011Cjdk", L"a\u2260b", L"\uFF4Adk"}) {
+        SetLastError(0);
+        UniqueMalloc<char> ansi(wide_to_ansi(text));
+        EXPECT_FALSE(ansi) << ansi.get();
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
     }
 }
 
-TEST(StringConvert, UnrepresentableCharactersBecomeTheDefaultCharacter)
+TEST(StringConvert, AFixedBufferTakesTheWholeTextOrNothing)
 {
-    ThreadLocale locale(kEnglishUs);
-    // Cyrillic has no place in 1252; U+0100 and U+2260 would best-fit to
-    // "A" and "=", which must not happen.
-    UniqueMalloc<char> ansi(wide_to_ansi(L"x\u0410y\u0100z\u2260"));
-    ASSERT_TRUE(ansi);
-    EXPECT_STREQ(ansi.get(), "x?y?z?");
+    char buffer[8];
+    EXPECT_EQ(wide_to_ansi_buffer(L"1234567", 7, buffer, sizeof buffer), 7u);
+    EXPECT_STREQ(buffer, "1234567");
+    // One byte more than the buffer holds with the NUL: the size needed, and no cut text.
+    EXPECT_EQ(wide_to_ansi_buffer(L"12345678", 8, buffer, sizeof buffer), 9u);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(wide_to_ansi_buffer(L"caf\u00E9", 4, buffer, sizeof buffer), 4u);
+    EXPECT_STREQ(buffer, "caf\xE9");
+    SetLastError(0);
+    EXPECT_EQ(wide_to_ansi_buffer(L"\u011Ca", 2, buffer, sizeof buffer), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+    EXPECT_STREQ(buffer, "");
 }
 
 TEST(StringConvert, FailureGivesNothing)
