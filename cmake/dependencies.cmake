@@ -1,18 +1,18 @@
-# liblzma and libbzip2 as imported static libraries. Windows targets get them
-# from scripts/build-deps (Debian's source packages, cross-built once and kept
-# in the build tree); native builds use Debian's -dev packages.
+# liblzma and libbzip2 as imported static libraries. Windows targets take them
+# from the prefix scripts/build-deps fills (Debian's source packages,
+# cross-built once and kept in the build tree); native builds use Debian's
+# -dev packages.
 if(WIN32)
   set(BRACKMOOR_DEPS_ROOT "${PROJECT_SOURCE_DIR}/build/deps" CACHE PATH
       "Where the cross-built dependency libraries are kept, per target")
   set(deps_prefix "${BRACKMOOR_DEPS_ROOT}/${BRACKMOOR_TRIPLET}")
-  execute_process(
-    COMMAND "${PROJECT_SOURCE_DIR}/scripts/build-deps" ${BRACKMOOR_TRIPLET} "${deps_prefix}"
-    RESULT_VARIABLE deps_result)
-  if(NOT deps_result EQUAL 0)
-    message(FATAL_ERROR "building the dependency libraries for ${BRACKMOOR_TRIPLET} failed")
+  # Configuring changes nothing on the machine: the scripts build the
+  # libraries (scripts/build-deps may add apt sources with sudo).
+  if(NOT EXISTS "${deps_prefix}/versions.txt" OR NOT EXISTS "${deps_prefix}/lib/liblzma.a"
+     OR NOT EXISTS "${deps_prefix}/lib/libbz2.a")
+    message(FATAL_ERROR "no dependency libraries in ${deps_prefix}: run scripts/build-deps ${BRACKMOOR_TRIPLET} ${deps_prefix}")
   endif()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               "${PROJECT_SOURCE_DIR}/scripts/deps.lock" "${PROJECT_SOURCE_DIR}/scripts/build-deps")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${deps_prefix}/versions.txt")
   file(STRINGS "${deps_prefix}/xz-source.txt" BRACKMOOR_XZ_SOURCE LIMIT_COUNT 1)
   set(BRACKMOOR_XZ_SOURCE "${BRACKMOOR_XZ_SOURCE}" CACHE INTERNAL "xz-utils sources the libraries were built from")
   file(READ "${deps_prefix}/versions.txt" deps_versions)

@@ -55,7 +55,7 @@ function(brackmoor_setup_package target)
     get_filename_component(bytes ${arg_PAYLOAD} ABSOLUTE)
   endif()
   if(bytes)
-    string(APPEND rc "12 RCDATA \"${bytes}\"\n")
+    string(APPEND rc "IDR_PAYLOAD RCDATA \"${bytes}\"\n")
     list(APPEND depends ${bytes})
   endif()
   # With a payload, sections start on page boundaries in the file too, so

@@ -1,5 +1,6 @@
 // Small owner types: each releases what it holds on every path, and the
-// release never disturbs GetLastError().
+// release never disturbs GetLastError(). Handle owners are named by the
+// value that means "none", as the functions that fill them use it.
 #pragma once
 
 #include <windows.h>
@@ -55,7 +56,7 @@ struct HandleTraits {  // processes, threads, events, jobs: empty at NULL
     static type empty() { return nullptr; }
     static void close(type value) { CloseHandle(value); }
 };
-struct FileTraits {  // CreateFile results: empty at INVALID_HANDLE_VALUE
+struct FileTraits {  // CreateFile and CreateToolhelp32Snapshot results: empty at INVALID_HANDLE_VALUE
     using type = HANDLE;
     static type empty() { return INVALID_HANDLE_VALUE; }
     static void close(type value) { CloseHandle(value); }
@@ -77,6 +78,11 @@ struct ModuleTraits {  // LoadLibrary results
     static type empty() { return nullptr; }
     static void close(type value) { FreeLibrary(value); }
 };
+struct RegistryKeyTraits {  // RegOpenKeyEx results
+    using type = HKEY;
+    static type empty() { return nullptr; }
+    static void close(type value) { RegCloseKey(value); }
+};
 
 using UniqueHandle = UniqueAny<HandleTraits>;
 using UniqueFile = UniqueAny<FileTraits>;
@@ -85,3 +91,4 @@ using UniqueMalloc = UniqueAny<MallocTraits<T>>;
 template <typename T>
 using UniqueLocal = UniqueAny<LocalTraits<T>>;
 using UniqueModule = UniqueAny<ModuleTraits>;
+using UniqueKey = UniqueAny<RegistryKeyTraits>;

@@ -12,8 +12,11 @@ constexpr const char* kClassPath[] = {"lib\\felix.jar", "qm-bundles\\qm-launcher
 // Where native libraries lie, resolved against the working directory.
 constexpr char kNativeDirectory[] = "native";
 
-// The application's home directory name, also the lock file's folder.
-constexpr char kHomeDirectoryName[] = "Brackmoor VC";
+// The application's display name: the insert "%1" of the messages, its
+// home directory's name and the lock file's folder.
+#define BRACKMOOR_DISPLAY_NAME "Brackmoor VC"
+constexpr char kDisplayName[] = BRACKMOOR_DISPLAY_NAME;
+constexpr char kHomeDirectoryName[] = BRACKMOOR_DISPLAY_NAME;
 
 // The lock file, under the folder named by LOCALAPPDATA.
-constexpr char kLockFileSuffix[] = "\\Brackmoor VC\\.lock";
+constexpr char kLockFileSuffix[] = "\\" BRACKMOOR_DISPLAY_NAME "\\.lock";

@@ -4,30 +4,20 @@
 #include <string.h>
 
 #include "application.h"
+#include "channel.h"
 #include "java_start.h"
 #include "jvm_options.h"
+#include "file_attributes.h"
 #include "owners.h"
+#include "processes.h"
 #include "roles.h"
 #include "trace.h"
-
-namespace {
-
-// The 8-byte record the supervisor reads: the application's process and
-// its suspended main thread.
-struct ChannelRecord {
-    uint32_t app_process_id;
-    uint32_t app_thread_id;
-};
-static_assert(sizeof(ChannelRecord) == 8, "the channel record is 8 bytes");
-
-}  // namespace
 
 DWORD start_java_process(const char* program, bool search_path, int* still_searching)
 {
     const char* first_word = program;
     if (!search_path) {
-        DWORD attributes = GetFileAttributesA(program);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        if (!is_file(program))
             return ERROR_CALL_NOT_IMPLEMENTED;
         first_word = "java.exe";
     }
@@ -58,13 +48,10 @@ DWORD start_java_process(const char* program, bool search_path, int* still_searc
     // holds the process.
     bool report = channel != INVALID_HANDLE_VALUE;
     trace("external start of %s, command line: %s", program, line);
-    STARTUPINFOA startup;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION child;
-    if (!CreateProcessA(search_path ? nullptr : program, line, nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | (report ? CREATE_SUSPENDED : 0), nullptr, nullptr, &startup, &child))
-        return GetLastError();
+    if (DWORD error = create_process(search_path ? nullptr : program, line,
+                                     CREATE_NO_WINDOW | (report ? CREATE_SUSPENDED : 0), &child))
+        return error;
     UniqueHandle process(child.hProcess), thread(child.hThread);
     *still_searching = 0;
     if (!report)

@@ -7,6 +7,7 @@
 
 #include "application.h"
 #include "exact_ansi.h"
+#include "file_attributes.h"
 #include "java_start.h"
 #include "jni.h"
 #include "jvm_options.h"
@@ -16,12 +17,6 @@
 #include "trace.h"
 
 namespace {
-
-bool is_directory(const char* path)
-{
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 // The Java home's bin directory goes on PATH before jvm.dll loads, for the
 // DLLs next to it. Failures are ignored: the start goes on without it.
@@ -144,8 +139,7 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
 {
     // A directory gives 0 with the flag still set: nothing started, go on.
     SetLastError(0);
-    DWORD attributes = GetFileAttributesA(jvm_library);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if (!is_file(jvm_library))
         return GetLastError();
     add_bin_to_path(home_directory);
 

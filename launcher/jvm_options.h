@@ -11,9 +11,9 @@ extern size_t file_jvm_options_size;  // bytes, the NULs included
 extern int file_jvm_option_count;
 
 // Runtime host, before its search: reads the options files of the
-// launcher at `module_path`. A file that is absent, unreadable, beyond the
+// launcher at `own_path`. A file that is absent, unreadable, beyond the
 // bounds or not taken adds nothing; the trace says which and why.
-void read_options_files(const char* module_path);
+void read_options_files(const char* own_path);
 void free_options_files();
 
 // Writes the six JVM options, then the options files' ones, into a new
@@ -23,5 +23,5 @@ void free_options_files();
 // ends with an empty string; otherwise the properties, and file options
 // with blanks or quotes, are quoted, and every option is followed by
 // `separator`. *option_count (optional) receives their number on success.
-// Returns 0 or 14.
+// Returns 0 or ERROR_OUTOFMEMORY.
 DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, char** out_buffer, int* option_count);

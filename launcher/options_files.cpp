@@ -7,6 +7,7 @@
 
 #include "application.h"
 #include "exact_ansi.h"
+#include "file_attributes.h"
 #include "jvm_options.h"
 #include "options_file.h"
 #include "owners.h"
@@ -37,9 +38,7 @@ DWORD read_whole_file(const char* path, char** out_bytes, size_t* out_size, cons
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         DWORD error = GetLastError();
-        DWORD attributes = GetFileAttributesA(path);
-        bool directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        *reason = directory ? "it is a directory" : "it cannot be opened";
+        *reason = is_directory(path) ? "it is a directory" : "it cannot be opened";
         return error;
     }
     *reason = "it cannot be read";
@@ -146,7 +145,7 @@ void read_options_file(const char* path)
 }
 
 // `folder` (with its trailing backslash or without), the launcher's name
-// from `module_path` without its extension, and ".vmoptions"; null when
+// from `own_path` without its extension, and ".vmoptions"; null when
 // out of memory.
 char* options_file_path(const char* folder, size_t folder_length, const char* own_path)
 {

@@ -1,26 +1,21 @@
 #include "roles.h"
 
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include <stdint.h>
 #include <string.h>
 
+#include "channel.h"
 #include "exact_ansi.h"
 #include "owners.h"
+#include "processes.h"
 #include "string_convert.h"
 
 char* module_path = nullptr;
 HANDLE channel = INVALID_HANDLE_VALUE;
 const char* application_arguments = nullptr;
-const char kDisplayName[] = "Brackmoor VC";
 
 namespace {
-
-bool is_white_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 char lower_ascii(char c)
 {
@@ -34,14 +29,9 @@ DWORD parent_is_same_image(const char* own_path, bool* is_same)
     UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
         return GetLastError();
-    PROCESSENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    DWORD own_id = GetCurrentProcessId();
-    BOOL more = Process32First(snapshot.get(), &entry);
-    while (more && entry.th32ProcessID != own_id)
-        more = Process32Next(snapshot.get(), &entry);
-    if (!more)
-        return GetLastError();
+    PROCESSENTRY32W entry;
+    if (DWORD error = find_process_entry(snapshot.get(), GetCurrentProcessId(), &entry))
+        return error;
     snapshot.reset();
 
     UniqueHandle parent(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ParentProcessID));
@@ -75,30 +65,10 @@ void take_channel_option(const char* command_tail)
 {
     if (command_tail == nullptr)
         return;
-    const char* text = command_tail;
-    while (is_white_space(*text))
-        ++text;
-    static const char kOption[] = "--channel=";
-    const size_t option_length = sizeof kOption - 1;
-    if (!(strlen(text) > option_length && _strnicmp(text, kOption, option_length) == 0)) {
-        application_arguments = text;
+    int32_t number = 0;
+    if (!read_channel_option(command_tail, &number, &application_arguments))
         return;
-    }
-    const char* value = text + option_length;
-    if (is_white_space(*value)) {
-        application_arguments = value;
-        return;
-    }
-
-    // A signed decimal number (wrapping like a 32-bit value), sign-extended to a handle.
-    const char* p = value;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    uint32_t magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        magnitude = magnitude * 10 + static_cast<uint32_t>(*p - '0');
-    int32_t number = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+    // Sign-extended to a handle, as the supervisor's handle value was cut to 32 bits.
     HANDLE inherited = reinterpret_cast<HANDLE>(static_cast<intptr_t>(number));
     DWORD flags = 0;
     if (number != 0 && GetHandleInformation(inherited, &flags)) {
@@ -109,11 +79,6 @@ void take_channel_option(const char* command_tail)
         // Closed either way: no process the host starts may hold the write end.
         CloseHandle(inherited);
     }
-    while (*p != '\0' && !is_white_space(*p))
-        ++p;
-    while (is_white_space(*p))
-        ++p;
-    application_arguments = p;
 }
 
 bool enter_module_directory(const char* own_path)

@@ -17,23 +17,20 @@ extern HANDLE channel;
 // after the channel option. Null only without any command line.
 extern const char* application_arguments;
 
-// The display name of the application, the insert "%1" of the messages.
-extern const char kDisplayName[];
-
 // Whether the parent process runs the same executable image as
-// `module_path`, in *is_same. Returns 0, or the Win32 error of the failing
+// `own_path`, in *is_same. Returns 0, or the Win32 error of the failing
 // step (and leaves *is_same untouched).
-DWORD parent_is_same_image(const char* module_path, bool* is_same);
+DWORD parent_is_same_image(const char* own_path, bool* is_same);
 
 // Runtime host: takes over the channel named by a leading "--channel=N"
 // (a non-inheritable copy, the inherited handle closed) and sets
 // application_arguments to what follows the option.
 void take_channel_option(const char* command_tail);
 
-// Runtime host: makes the directory of `module_path` the current one, where
+// Runtime host: makes the directory of `own_path` the current one, where
 // the application and a bundled Java runtime lie. False when the host is
 // still in the directory it inherited.
-bool enter_module_directory(const char* module_path);
+bool enter_module_directory(const char* own_path);
 
 // Shows string table entry `string_id` formatted with `inserts` in a box
 // with `title` and `style`. Returns the button pressed, or 0 when a step

@@ -6,6 +6,7 @@
 
 #include "exact_ansi.h"
 #include "java_start.h"
+#include "file_attributes.h"
 #include "owners.h"
 #include "string_convert.h"
 #include "trace.h"
@@ -27,21 +28,13 @@ DWORD traced(DWORD result, const int* still_searching, const char* what, const c
     return result;
 }
 
-struct RegistryKeyTraits {
-    using type = HKEY;
-    static type empty() { return nullptr; }
-    static void close(type value) { RegCloseKey(value); }
-};
-using UniqueKey = UniqueAny<RegistryKeyTraits>;
-
 const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 
 }  // namespace
 
 DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_searching)
 {
-    DWORD attributes = GetFileAttributesA(directory);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (!is_directory(directory)) {
         trace_result(ERROR_FILE_NOT_FOUND, "directory %s is not a directory", directory);
         return ERROR_FILE_NOT_FOUND;
     }

@@ -5,13 +5,13 @@
 #include "exact_ansi.h"
 #include "java_start.h"
 #include "launcher.h"
+#include "application.h"
 #include "owners.h"
+#include "resource.h"
 #include "roles.h"
 #include "trace.h"
 
 namespace {
-
-constexpr UINT kMissingRuntimeString = 3;
 
 // The first candidate: the current directory, which the runtime host made
 // the launcher's own.
@@ -89,7 +89,7 @@ void find_java_runtime(const char* own_path, bool in_own_directory)
     trace("no candidate started the application: the missing-runtime message");
 
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
-    if (show_resource_message(kMissingRuntimeString, inserts, own_path, MB_ICONERROR) != 0)
+    if (show_resource_message(IDS_MISSING_RUNTIME, inserts, own_path, MB_ICONERROR) != 0)
         return;
     // The message itself could not be formed: the system's text for why.
     DWORD error = GetLastError();

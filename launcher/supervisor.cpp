@@ -6,23 +6,17 @@
 #include <string.h>
 
 #include "application.h"
+#include "channel.h"
 #include "exact_ansi.h"
 #include "launcher.h"
+#include "file_attributes.h"
 #include "owners.h"
+#include "processes.h"
+#include "resource.h"
 #include "roles.h"
 #include "trace.h"
 
 namespace {
-
-constexpr UINT kCrashPromptString = 2;
-constexpr UINT kNotResumedString = 4;
-
-// What the runtime host sends when the application runs in a process of
-// its own: that process and its main thread, still suspended.
-struct ChannelRecord {
-    uint32_t app_process_id;
-    uint32_t app_thread_id;
-};
 
 // The lock file's path, or null when LOCALAPPDATA is unset, empty, longer
 // than 260 bytes or not exactly in the ANSI code page.
@@ -39,12 +33,6 @@ char* lock_file_path()
     memcpy(path, folder, length);
     memcpy(path + length, kLockFileSuffix, suffix + 1);
     return path;
-}
-
-bool is_file(const char* path)
-{
-    DWORD attributes = path != nullptr ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // Reads the channel once: the reported process, opened and running, when
@@ -91,20 +79,14 @@ bool run_cycle(const char* own_path, const char* command_tail)
         return false;
     first_read.reset();
 
-    const char* tail = command_tail != nullptr ? command_tail : "";
-    size_t tail_length = strlen(tail);
-    UniqueMalloc<char> line(static_cast<char*>(malloc(tail_length + 257)));
+    // Handle values fit in 32 bits, so that 32-bit processes can share them.
+    UniqueMalloc<char> line(make_host_command_line(
+        static_cast<int32_t>(reinterpret_cast<intptr_t>(write_end.get())), command_tail));
     if (!line)
         return false;
     UniqueMalloc<char> lock(lock_file_path());
 
     DWORD exit_code = 0;
-    // The program name is a placeholder: the runtime host skips it.
-    int written = _snprintf(line.get(), tail_length + 256, "run.exe --channel=%d %s",
-                            static_cast<int>(reinterpret_cast<intptr_t>(write_end.get())), tail);
-    if (written < 0)
-        return false;
-    line.get()[tail_length + 256] = '\0';
 
     // A lock file there already: another instance of the application runs,
     // so this one is neither waited for nor judged.
@@ -112,13 +94,9 @@ bool run_cycle(const char* own_path, const char* command_tail)
     trace("lock file %s %s before the start", lock ? lock.get() : "(none: LOCALAPPDATA unusable)",
           wait_for_exit ? "absent" : "present, so no wait and no crash test");
 
-    STARTUPINFOA startup;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION host;
-    if (!CreateProcessA(own_path, line.get(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &host)) {
-        trace_result(GetLastError(), "runtime host not started, command line %s", line.get());
+    if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, &host)) {
+        trace_result(error, "runtime host not started, command line %s", line.get());
         return false;
     }
     trace("runtime host started, process %lu, command line %s", host.dwProcessId, line.get());
@@ -137,15 +115,12 @@ bool run_cycle(const char* own_path, const char* command_tail)
                                          : "the runtime host: no usable record");
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     if (not_resumed)
-        show_resource_message(kNotResumedString, inserts, own_path, MB_ICONERROR);
+        show_resource_message(IDS_NOT_RESUMED, inserts, own_path, MB_ICONERROR);
 
     bool have_exit_code = false;
     if (wait_for_exit) {
-        DWORD waited;
-        do {
-            waited = WaitForSingleObject(watched.get(), INFINITE);
-        } while (waited == WAIT_TIMEOUT);
-        have_exit_code = waited != WAIT_FAILED && GetExitCodeProcess(watched.get(), &exit_code);
+        have_exit_code =
+            wait_without_timeout(watched.get()) != WAIT_FAILED && GetExitCodeProcess(watched.get(), &exit_code);
         if (have_exit_code)
             trace("process %lu ended, exit code %lu", watched_id, exit_code);
         else
@@ -158,7 +133,7 @@ bool run_cycle(const char* own_path, const char* command_tail)
           have_exit_code ? "" : "not read, ", exit_code, lock_after ? "present" : "absent");
     if (!lock || !have_exit_code || exit_code == 0 || !lock_after)
         return false;
-    int answer = show_resource_message(kCrashPromptString, inserts, own_path, MB_ICONWARNING | MB_YESNO);
+    int answer = show_resource_message(IDS_CRASH_PROMPT, inserts, own_path, MB_ICONWARNING | MB_YESNO);
     if (answer == 0) {
         trace_result(GetLastError(), "crash prompt not shown");
         return false;

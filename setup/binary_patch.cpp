@@ -8,12 +8,13 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "crt_owners.h"
+
 // The descriptor functions of the C runtime, under one set of names.
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 static int fd_open(const char* path, int flags, int mode = 0) { return _open(path, flags | _O_BINARY, mode); }
-static int fd_close(int fd) { return _close(fd); }
 static int fd_read(int fd, void* into, unsigned count) { return _read(fd, into, count); }
 static int fd_write(int fd, const void* from, unsigned count) { return _write(fd, from, count); }
 static int64_t fd_seek(int fd, int64_t offset, int origin) { return _lseek(fd, static_cast<long>(offset), origin); }
@@ -25,7 +26,6 @@ static int file_remove(const char* path) { return _unlink(path); }
 #else
 #include <unistd.h>
 static int fd_open(const char* path, int flags, int mode = 0) { return open(path, flags, mode); }
-static int fd_close(int fd) { return close(fd); }
 static int fd_read(int fd, void* into, unsigned count) { return static_cast<int>(read(fd, into, count)); }
 static int fd_write(int fd, const void* from, unsigned count) { return static_cast<int>(write(fd, from, count)); }
 static int64_t fd_seek(int fd, int64_t offset, int origin) { return lseek(fd, offset, origin); }
@@ -50,51 +50,6 @@ namespace {
 //   ...     to the end           extra block: bzip2 stream of insert bytes
 constexpr size_t kHeaderSize = 32;
 const char kMagic[8] = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
-
-struct File {  // a buffered stream, closed on every path
-    FILE* stream = nullptr;
-    File() = default;
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    ~File()
-    {
-        if (stream != nullptr)
-            fclose(stream);
-    }
-    // Closes now; false when the close failed.
-    bool close()
-    {
-        FILE* s = stream;
-        stream = nullptr;
-        return s == nullptr || fclose(s) == 0;
-    }
-};
-
-struct Descriptor {  // a descriptor of _open, closed on every path
-    int fd = -1;
-    Descriptor() = default;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd != -1)
-            fd_close(fd);
-    }
-    bool close()
-    {
-        int d = fd;
-        fd = -1;
-        return d == -1 || fd_close(d) != -1;
-    }
-};
-
-struct Buffer {  // a block of malloc
-    unsigned char* bytes = nullptr;
-    Buffer() = default;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-    ~Buffer() { free(bytes); }
-};
 
 // One block of the patch: its own handle of the file and a bzip2 reader on it.
 struct BlockReader {

@@ -6,6 +6,7 @@
 #include "exact_ansi.h"
 #include "last_error.h"
 #include "owners.h"
+#include "resource.h"
 #include "setup_options.h"
 
 namespace {
@@ -13,7 +14,6 @@ namespace {
 char* cached_file_name = nullptr;
 char* cached_title = nullptr;  // may be the very string of cached_file_name
 
-constexpr UINT kErrorReportString = 4;
 // The report's first insert when the program's name cannot be had.
 const char kFallbackTitle[] = "setup";
 
@@ -94,7 +94,7 @@ DWORD show_error_report(DWORD code)
     const char* title = program_title();
     UniqueLocal<char*> report;
     char format[1024];
-    if (file != nullptr && LoadStringA(GetModuleHandleA(nullptr), kErrorReportString, format, 1024) > 0) {
+    if (file != nullptr && LoadStringA(GetModuleHandleA(nullptr), IDS_ERROR_REPORT, format, 1024) > 0) {
         DWORD_PTR inserts[5] = {
             reinterpret_cast<DWORD_PTR>(title != nullptr ? title : kFallbackTitle),
             code,

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "error_report.h"
+#include "processes.h"
 #include "string_convert.h"
 
 namespace {
@@ -161,7 +162,7 @@ void progress_window_close(ProgressWindow* window)
         return;
     DWORD error = GetLastError();
     SetEvent(window->finished.get());
-    WaitForSingleObject(window->thread.get(), INFINITE);
+    wait_without_timeout(window->thread.get());
     window->thread.reset();
     SetLastError(error);
 }

@@ -6,9 +6,6 @@
 
 #include <objbase.h>
 #include <shellapi.h>
-#include <tlhelp32.h>
-
-#include <lzma.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -19,8 +16,11 @@
 #include "error_report.h"
 #include "exact_ansi.h"
 #include "last_error.h"
+#include "lzma_owner.h"
 #include "owners.h"
+#include "processes.h"
 #include "progress_window.h"
+#include "resource.h"
 #include "setup_options.h"
 #include "string_convert.h"
 
@@ -38,7 +38,6 @@ DWORD record_failure(DWORD code, const char* file, int line)
 // The block installer_properties lies in (it may begin inside it).
 wchar_t* properties_block = nullptr;
 
-constexpr UINT kWow64QuestionString = 2;
 constexpr size_t kValueLength = MAX_PATH;  // at most 260 characters of a value
 const char kInstallDirVariable[] = "QUILLMERE_AUTOUPDATE_INSTALLDIR";
 const wchar_t kInstallDirProperty[] = L"QUILLMERE_AUTOUPDATE_INSTALLDIR=\"";
@@ -206,7 +205,7 @@ bool wow64_question_allows_install()
     if (!read_module_path(path))
         return true;
     char question[1024];
-    if (LoadStringA(GetModuleHandleA(nullptr), kWow64QuestionString, question, 1024) <= 0)
+    if (LoadStringA(GetModuleHandleA(nullptr), IDS_WOW64_QUESTION, question, 1024) <= 0)
         return true;
     // A box that cannot be shown is a failed probe like the others: the
     // install goes on rather than ending silently as if No had been answered.
@@ -219,32 +218,19 @@ DWORD find_parent_process(DWORD* parent_id, char** exe_name)
     UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
         return RECORD(GetLastError());
-    // In UTF-16: the ANSI entry writes look-alikes ("ｕｐ2date.exe" as
-    // "up2date.exe") in a code page other than UTF-8.
-    PROCESSENTRY32W entry;
-    entry.dwSize = sizeof entry;
-    if (!Process32FirstW(snapshot.get(), &entry))
-        return RECORD(GetLastError());
     if (parent_id != nullptr)
         *parent_id = 0;
-
-    DWORD own_id = GetCurrentProcessId();
-    while (entry.th32ProcessID != own_id) {
-        if (!Process32NextW(snapshot.get(), &entry))
-            return RECORD(GetLastError());
-    }
+    PROCESSENTRY32W entry;
+    if (DWORD error = find_process_entry(snapshot.get(), GetCurrentProcessId(), &entry))
+        return RECORD(error);
     if (parent_id == nullptr)
         return 0;
     DWORD parent = entry.th32ParentProcessID;
     *parent_id = parent;
 
     if (exe_name != nullptr && parent != 0) {
-        if (!Process32FirstW(snapshot.get(), &entry))
-            return RECORD(GetLastError());
-        while (entry.th32ProcessID != parent) {
-            if (!Process32NextW(snapshot.get(), &entry))
-                return RECORD(GetLastError());
-        }
+        if (DWORD error = find_process_entry(snapshot.get(), parent, &entry))
+            return RECORD(error);
         entry.szExeFile[MAX_PATH - 1] = L'\0';
         char* name = wide_to_ansi(entry.szExeFile);
         if (name == nullptr)
@@ -355,15 +341,6 @@ public:
 
 private:
     bool armed_ = false;
-};
-
-// Ends the decoder on every path once its set-up was attempted.
-struct LzmaStream {
-    lzma_stream stream = LZMA_STREAM_INIT;
-    LzmaStream() = default;
-    LzmaStream(const LzmaStream&) = delete;
-    LzmaStream& operator=(const LzmaStream&) = delete;
-    ~LzmaStream() { lzma_end(&stream); }
 };
 
 // Names and creates the package file: "<program>.msi" in the temporary
@@ -535,17 +512,15 @@ void wait_for_parent()
     bool stranger = false;
     if (created_after_this_process(process.get(), &stranger) != 0 || stranger)
         return;
-    DWORD waited;
-    do {
-        waited = WaitForSingleObject(process.get(), INFINITE);
-    } while (waited == WAIT_TIMEOUT);
-    if (waited == WAIT_FAILED)
+    if (wait_without_timeout(process.get()) == WAIT_FAILED)
         RECORD(GetLastError());
 }
 
 // Hands the closed package file on according to the payload kind.
 DWORD hand_on_package(const char* path, DWORD* installer_exit_code)
 {
+    // Both refusals give the same code; the recorded line tells a patch
+    // payload from an unknown kind.
     if (_strnicmp(payload_kind, "bspatch", 3) == 0)
         return RECORD(ERROR_CALL_NOT_IMPLEMENTED);
     if (_strnicmp(payload_kind, "msi", 3) != 0)
@@ -627,6 +602,8 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     request.lpParameters = parameters.get();
     request.nShow = SW_SHOWNORMAL;
 
+    // ShellExecuteExW may hand the request to COM; a failure here (COM set up
+    // already, in another mode) leaves it usable, so the result is not examined.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SetLastError(0);
     if (!ShellExecuteExW(&request) || reinterpret_cast<INT_PTR>(request.hInstApp) <= 32) {
@@ -638,11 +615,7 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     if (request.hProcess == nullptr)
         return 0;
     UniqueHandle installer_process(request.hProcess);
-    DWORD waited;
-    do {
-        waited = WaitForSingleObject(installer_process.get(), INFINITE);
-    } while (waited == WAIT_TIMEOUT);
-    if (waited == WAIT_FAILED)
+    if (wait_without_timeout(installer_process.get()) == WAIT_FAILED)
         return RECORD(GetLastError());
     // The installation's own outcome (1602 cancelled, 1603 failed, 3010
     // restart needed, ...). An outcome that cannot be read is not taken
@@ -675,7 +648,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     DWORD installer_exit_code = 0;
     DWORD result = read_command_line(GetCommandLineW());
     if (result == 0 && wow64_question_allows_install())
-        result = extract_payload_resource(GetModuleHandleA(nullptr), RT_RCDATA, MAKEINTRESOURCEA(12),
+        result = extract_payload_resource(GetModuleHandleA(nullptr), RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD),
                                           &installer_exit_code);
     // A quiet run has no other way to tell how the installation went: once
     // setup's own steps succeeded, its exit code is the installer's.

@@ -13,12 +13,6 @@ namespace {
 
 const wchar_t kPackageKey[] = L"Software\\Brackmoor Test Package";
 
-bool under_wow64()
-{
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
 
 // A value the package wrote, or "<absent>".
 std::string recorded_value(const wchar_t* name)
@@ -366,9 +360,7 @@ TEST_F(Install, FullDiskReportsTheWriteErrorAndDeletesThePartialFile)
     wchar_t unix_path[MAX_PATH + 1] = {};
     if (GetEnvironmentVariableW(L"BRACKMOOR_SMALL_FS", unix_path, MAX_PATH + 1) == 0)
         GTEST_SKIP() << "no small file system (BRACKMOOR_SMALL_FS) for this run";
-    std::wstring full = L"Z:";
-    for (const wchar_t* p = unix_path; *p; ++p)
-        full += *p == L'/' ? L'\\' : *p;
+    std::wstring full = linux_path_in_wine(unix_path);
     ProgramRun run = setup_run(L"--xzdec");
     run.working_directory = full;
     CompletedRun done = run_program(run, {"OK"}, 60000);

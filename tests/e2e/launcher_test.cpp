@@ -7,71 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "expected_options.h"
+#include "java_homes.h"
 #include "programs.h"
 
 namespace {
 
 const wchar_t kRegistration[] = L"Software\\JavaSoft\\Java Runtime Environment";
-
-std::wstring stand_in(const wchar_t* file)
-{
-    std::wstring bin = test_directory();
-    return bin.substr(0, bin.find_last_of(L'\\')) + L"\\stand-in-runtime\\" + file;
-}
-
-bool make_directories(const std::wstring& path)
-{
-    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
-        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-    CreateDirectoryW(path.c_str(), nullptr);
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Java home parts to lay out.
-enum Part : unsigned { kClient = 1, kServer = 2, kJava = 4, kJavaw = 8 };
-
-bool make_java_home(const std::wstring& home, unsigned parts)
-{
-    bool ok = make_directories(home + L"\\bin");
-    if (parts & kClient)
-        ok = ok && make_directories(home + L"\\bin\\client") &&
-             CopyFileW(stand_in(L"jvm.dll").c_str(), (home + L"\\bin\\client\\jvm.dll").c_str(), FALSE);
-    if (parts & kServer)
-        ok = ok && make_directories(home + L"\\bin\\server") &&
-             CopyFileW(stand_in(L"jvm.dll").c_str(), (home + L"\\bin\\server\\jvm.dll").c_str(), FALSE);
-    if (parts & kJava)
-        ok = ok && CopyFileW(stand_in(L"java.exe").c_str(), (home + L"\\bin\\java.exe").c_str(), FALSE);
-    if (parts & kJavaw)
-        ok = ok && CopyFileW(stand_in(L"javaw.exe").c_str(), (home + L"\\bin\\javaw.exe").c_str(), FALSE);
-    return ok;
-}
-
-std::vector<std::string> log_rows(const std::wstring& path)
-{
-    std::vector<std::string> rows;
-    std::string text = read_file(path);
-    if (text == "<missing>")
-        return rows;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        rows.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return rows;
-}
-
-// The value of the first row "key=..." (or "key ..."), or "<none>".
-std::string first(const std::vector<std::string>& rows, const std::string& key)
-{
-    for (const std::string& row : rows)
-        if (row.compare(0, key.size(), key) == 0)
-            return row.substr(key.size());
-    return "<none>";
-}
 
 int count(const std::vector<std::string>& rows, const std::string& key)
 {
@@ -149,30 +92,30 @@ protected:
 
 TEST_F(Launcher, RuntimeBesideTheLauncherRunsTheApplicationInProcess)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kServer | kJava));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kServerJvm | kJavaExe));
     CompletedRun done = run_program(launcher_run(L"one \"two words\"  three"), {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
     auto log = rows();
-    EXPECT_EQ(first(log, "library="), app("\\jre\\bin\\server\\jvm.dll"));
-    EXPECT_EQ(first(log, "create "), "version=0x10002 options=6 ignore=0");
+    EXPECT_EQ(first_after(log, "library="), app("\\jre\\bin\\server\\jvm.dll"));
+    EXPECT_EQ(first_after(log, "create "), "version=0x10002 options=6 ignore=0");
     std::vector<std::string> options;
     for (const std::string& row : log)
         if (row.compare(0, 7, "option=") == 0)
             options.push_back(row.substr(7));
     EXPECT_EQ(options, expected_jvm_options(app("\\native")));
-    EXPECT_EQ(first(log, "find_class="), "quillmere/launcher/Quillmere");
-    EXPECT_EQ(first(log, "method="), "main ([Ljava/lang/String;)V");
+    EXPECT_EQ(first_after(log, "find_class="), "quillmere/launcher/Quillmere");
+    EXPECT_EQ(first_after(log, "method="), "main ([Ljava/lang/String;)V");
     EXPECT_EQ(count(log, "find_class=java/lang/String"), 1);
-    EXPECT_EQ(first(log, "array="), "3");
+    EXPECT_EQ(first_after(log, "array="), "3");
     std::vector<std::string> strings;
     for (const std::string& row : log)
         if (row.compare(0, 7, "string=") == 0)
             strings.push_back(row.substr(7));
     EXPECT_EQ(strings, (std::vector<std::string>{"one", "two words", "three"}));
-    EXPECT_EQ(first(log, "main cwd="), app());
+    EXPECT_EQ(first_after(log, "main cwd="), app());
     EXPECT_EQ(count(log, "destroy"), 1);
-    std::string path = first(log, "path=");
+    std::string path = first_after(log, "path=");
     std::string bin = ";" + app("\\jre\\bin");
     EXPECT_EQ(path.substr(path.size() - bin.size()), bin) << path;
     EXPECT_EQ(count(log, "java image="), 0) << "the in-process start comes first";
@@ -180,12 +123,12 @@ TEST_F(Launcher, RuntimeBesideTheLauncherRunsTheApplicationInProcess)
 
 TEST_F(Launcher, NoArgumentsGiveAnEmptyArrayAndClientComesBeforeServer)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient | kServer));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm | kServerJvm));
     CompletedRun done = run_program(launcher_run(), {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     auto log = rows();
-    EXPECT_EQ(first(log, "library="), app("\\jre\\bin\\client\\jvm.dll"));
-    EXPECT_EQ(first(log, "array="), "0");
+    EXPECT_EQ(first_after(log, "library="), app("\\jre\\bin\\client\\jvm.dll"));
+    EXPECT_EQ(first_after(log, "array="), "0");
     EXPECT_EQ(count(log, "string="), 0);
 }
 
@@ -203,7 +146,7 @@ class FailingJniStep : public Launcher, public testing::WithParamInterface<FailC
 
 TEST_P(FailingJniStep, PassesOnToTheNextCandidateWithNothingLeftLoaded)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient | kJavaw));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm | kJavawExe));
     ProgramRun run = launcher_run(L"arg");
     set(run, L"JVM_FAIL", wide_of(GetParam().step));
     CompletedRun done = run_program(run, {}, 60000);
@@ -212,7 +155,7 @@ TEST_P(FailingJniStep, PassesOnToTheNextCandidateWithNothingLeftLoaded)
     auto log = rows();
     EXPECT_EQ(count(log, "main cwd="), 0);
     EXPECT_EQ(count(log, "unloaded"), 1) << "jvm.dll stays loaded";
-    EXPECT_EQ(first(log, "java image="), app("\\jre\\bin\\javaw.exe"));
+    EXPECT_EQ(first_after(log, "java image="), app("\\jre\\bin\\javaw.exe"));
     bool created = std::string(GetParam().step) != "create";
     EXPECT_EQ(count(log, "destroy"), created ? 1 : 0);
 }
@@ -225,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingJniStep,
 
 TEST_F(Launcher, AnExceptionFromMainIsClearedAndTheRunEndsWithZero)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient | kJava));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm | kJavaExe));
     ProgramRun run = launcher_run();
     set(run, L"JVM_THROW", L"1");
     CompletedRun done = run_program(run, {}, 60000);
@@ -239,90 +182,90 @@ TEST_F(Launcher, AnExceptionFromMainIsClearedAndTheRunEndsWithZero)
 // The search order.
 TEST_F(Launcher, ARuntimeBesideTheLauncherWinsOverJavaHome)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
-    ASSERT_TRUE(make_java_home(other_.path() + L"\\home", kClient));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\home", kClientJvm));
     ProgramRun run = launcher_run();
     set(run, L"JAVA_HOME", other_.path() + L"\\home");
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(first(rows(), "library="), app("\\jre\\bin\\client\\jvm.dll"));
+    EXPECT_EQ(first_after(rows(), "library="), app("\\jre\\bin\\client\\jvm.dll"));
 }
 
 TEST_F(Launcher, AUselessJavaHomePassesToJreHomeAndTrailingSeparatorsGo)
 {
     ASSERT_TRUE(make_directories(other_.path() + L"\\empty"));
-    ASSERT_TRUE(make_java_home(other_.path() + L"\\jre-home", kServer));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\jre-home", kServerJvm));
     ProgramRun run = launcher_run();
     set(run, L"JAVA_HOME", other_.path() + L"\\empty");
     set(run, L"JRE_HOME", other_.path() + L"\\jre-home\\\\");
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     auto log = rows();
-    std::string library = first(log, "library=");
+    std::string library = first_after(log, "library=");
     EXPECT_NE(library.find("jre-home"), std::string::npos) << library;
-    std::string path = first(log, "path=");
+    std::string path = first_after(log, "path=");
     std::string bin = ";" + utf8_of(other_.path()) + "\\jre-home\\bin";
     EXPECT_EQ(path.substr(path.size() - bin.size()), bin) << "one separator before bin: " << path;
 }
 
 TEST_F(Launcher, ADevelopmentKitIsSearchedInItsJreButNotBelowAJre)
 {
-    ASSERT_TRUE(make_java_home(other_.path() + L"\\jdk\\jre", kClient));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\jdk\\jre", kClientJvm));
     ProgramRun run = launcher_run();
     set(run, L"JAVA_HOME", other_.path() + L"\\jdk");
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(first(rows(), "library="), utf8_of(other_.path()) + "\\jdk\\jre\\bin\\client\\jvm.dll");
+    EXPECT_EQ(first_after(rows(), "library="), utf8_of(other_.path()) + "\\jdk\\jre\\bin\\client\\jvm.dll");
 
     // JAVA_HOME naming a jre whose runtime lies one jre deeper: not found.
     DeleteFileW(log_.c_str());
-    ASSERT_TRUE(make_java_home(other_.path() + L"\\deep\\JRE\\jre", kClient));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\deep\\JRE\\jre", kClientJvm));
     ProgramRun deep = launcher_run();
     set(deep, L"JAVA_HOME", other_.path() + L"\\deep\\JRE");
     CompletedRun missing = run_program(deep, {"OK"}, 60000);
     ASSERT_TRUE(missing.ended) << missing.failure;
-    EXPECT_EQ(first(rows(), "library="), "<none>");
+    EXPECT_EQ(first_after(rows(), "library="), "<none>");
 }
 
 TEST_F(Launcher, TheCurrentUsersRegistrationComesBeforeTheMachines)
 {
-    ASSERT_TRUE(make_java_home(other_.path() + L"\\user", kClient));
-    ASSERT_TRUE(make_java_home(other_.path() + L"\\machine", kClient));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\user", kClientJvm));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\machine", kClientJvm));
     std::wstring user = other_.path() + L"\\user", machine = other_.path() + L"\\machine";
     set_registration(HKEY_CURRENT_USER, L"1.8", nullptr, user.c_str());
     set_registration(HKEY_LOCAL_MACHINE, L"1.8", nullptr, machine.c_str());
     CompletedRun done = run_program(launcher_run(), {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(first(rows(), "library="), utf8_of(user) + "\\bin\\client\\jvm.dll");
+    EXPECT_EQ(first_after(rows(), "library="), utf8_of(user) + "\\bin\\client\\jvm.dll");
 }
 
 TEST_F(Launcher, ARegisteredRuntimeLibAloneIsLoadedWithoutAPathChange)
 {
-    ASSERT_TRUE(make_java_home(other_.path() + L"\\lib-only", kServer));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\lib-only", kServerJvm));
     std::wstring library = other_.path() + L"\\lib-only\\bin\\server\\jvm.dll";
     set_registration(HKEY_CURRENT_USER, L"17", library.c_str(), nullptr);
     CompletedRun done = run_program(launcher_run(), {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     auto log = rows();
-    EXPECT_EQ(first(log, "library="), utf8_of(library));
-    EXPECT_EQ(first(log, "path=").find("lib-only"), std::string::npos) << "PATH changed without a Java home";
+    EXPECT_EQ(first_after(log, "library="), utf8_of(library));
+    EXPECT_EQ(first_after(log, "path=").find("lib-only"), std::string::npos) << "PATH changed without a Java home";
 }
 
 TEST_F(Launcher, AJavaHomeOfTypeExpandStringIsIgnored)
 {
-    ASSERT_TRUE(make_java_home(other_.path() + L"\\expand", kClient));
-    ASSERT_TRUE(make_java_home(other_.path() + L"\\machine", kClient));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\expand", kClientJvm));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\machine", kClientJvm));
     std::wstring expand = other_.path() + L"\\expand", machine = other_.path() + L"\\machine";
     set_registration(HKEY_CURRENT_USER, L"1.8", nullptr, expand.c_str(), REG_EXPAND_SZ);
     set_registration(HKEY_LOCAL_MACHINE, L"1.8", nullptr, machine.c_str());
     CompletedRun done = run_program(launcher_run(), {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(first(rows(), "library="), utf8_of(machine) + "\\bin\\client\\jvm.dll");
+    EXPECT_EQ(first_after(rows(), "library="), utf8_of(machine) + "\\bin\\client\\jvm.dll");
 }
 
 TEST_F(Launcher, OnTheSearchPathJavawComesBeforeJava)
 {
-    ASSERT_TRUE(make_java_home(other_.path() + L"\\on-path", kJava | kJavaw));
+    ASSERT_TRUE(make_java_home(other_.path() + L"\\on-path", kJavaExe | kJavawExe));
     ProgramRun run = launcher_run();
     wchar_t path[8192] = {};
     GetEnvironmentVariableW(L"PATH", path, 8192);
@@ -330,19 +273,19 @@ TEST_F(Launcher, OnTheSearchPathJavawComesBeforeJava)
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     auto log = rows();
-    EXPECT_EQ(first(log, "java image="), utf8_of(other_.path()) + "\\on-path\\bin\\javaw.exe");
-    EXPECT_EQ(first(log, "line=").substr(0, 10), "javaw.exe ") << "the bare name as the first word";
+    EXPECT_EQ(first_after(log, "java image="), utf8_of(other_.path()) + "\\on-path\\bin\\javaw.exe");
+    EXPECT_EQ(first_after(log, "line=").substr(0, 10), "javaw.exe ") << "the bare name as the first word";
 }
 
 TEST_F(Launcher, TheExternalCommandLineIsExact)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kJavaw));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kJavawExe));
     for (const std::wstring& arguments : {std::wstring(L"a \"b c\"  d"), std::wstring()}) {
         DeleteFileW(log_.c_str());
         CompletedRun done = run_program(launcher_run(arguments), {}, 60000);
         ASSERT_TRUE(done.ended) << done.failure;
         auto log = rows();
-        EXPECT_EQ(first(log, "java image="), app("\\jre\\bin\\javaw.exe"));
+        EXPECT_EQ(first_after(log, "java image="), app("\\jre\\bin\\javaw.exe"));
         std::string native = app("\\native");
         std::string expected =
             "java.exe -Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib "
@@ -351,7 +294,7 @@ TEST_F(Launcher, TheExternalCommandLineIsExact)
             native + "\" \"-Djna.library.path=" + native +
             "\" \"-Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC\" quillmere.launcher.Quillmere" +
             (arguments.empty() ? "" : " " + utf8_of(arguments));
-        EXPECT_EQ(first(log, "line="), expected);
+        EXPECT_EQ(first_after(log, "line="), expected);
     }
 }
 
@@ -366,7 +309,9 @@ struct ArgumentCase {
 // How the case reads in test listings and failures.
 void PrintTo(const ArgumentCase& c, std::ostream* os)
 {
-    *os << "tail [" << utf8_of(c.tail) << "]";
+    *os << "tail [";
+    print_listable(utf8_of(c.tail), os);
+    *os << "]";
 }
 
 class ApplicationArguments : public Launcher, public testing::WithParamInterface<ArgumentCase> {};
@@ -374,7 +319,7 @@ class ApplicationArguments : public Launcher, public testing::WithParamInterface
 TEST_P(ApplicationArguments, AreTheSameInProcessAndInAJavaProcess)
 {
     std::vector<std::string> in_process, external;
-    for (unsigned parts : {unsigned{kClient}, unsigned{kJava}}) {
+    for (unsigned parts : {unsigned{kClientJvm}, unsigned{kJavaExe}}) {
         TemporaryDirectory app;
         std::wstring launcher = copy_program(L"BrackmoorVC.exe", app.path(), L"BrackmoorVC.exe");
         ASSERT_TRUE(make_java_home(app.path() + L"\\jre", parts));
@@ -384,9 +329,9 @@ TEST_P(ApplicationArguments, AreTheSameInProcessAndInAJavaProcess)
         run.command_line = quote_argument(launcher) + L" " + GetParam().tail;
         CompletedRun done = run_program(run, {}, 60000);
         ASSERT_TRUE(done.ended) << done.failure;
-        std::vector<std::string>& received = parts == kClient ? in_process : external;
+        std::vector<std::string>& received = parts == kClientJvm ? in_process : external;
         for (const std::string& row : rows()) {
-            const std::string key = parts == kClient ? "string=" : "argument=";
+            const std::string key = parts == kClientJvm ? "string=" : "argument=";
             if (row.compare(0, key.size(), key) == 0)
                 received.push_back(row.substr(key.size()));
         }
@@ -406,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{L"C:\\dir\\ y", {"C:\\dir\\", "y"}},
                     ArgumentCase{L"\"\" x \"\"", {"", "x", ""}},
                     ArgumentCase{L"   lead  trail   ", {"lead", "trail"}},
-                    ArgumentCase{L"one", {"one"}}));
+                    ArgumentCase{L"one", {"one"}}),
+    PrintedCaseName());
 
 TEST_F(Launcher, NoRuntimeAnywhereShowsTheMessageAndEndsWithZero)
 {
@@ -445,13 +391,13 @@ TEST_P(InheritedDirectory, GivesNoRuntimeWhenTheHostStaysThere)
     const InheritedCase& c = GetParam();
     std::wstring probe = copy_program(L"launcher-probe.exe", app_.path(), L"launcher-probe.exe");
     ASSERT_FALSE(probe.empty());
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
     // The download folder: a runtime in it, and java programs loose in it.
-    ASSERT_TRUE(make_java_home(other_.path(), kClient));
+    ASSERT_TRUE(make_java_home(other_.path(), kClientJvm));
     ASSERT_TRUE(CopyFileW(stand_in(L"javaw.exe").c_str(), (other_.path() + L"\\javaw.exe").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(stand_in(L"java.exe").c_str(), (other_.path() + L"\\java.exe").c_str(), FALSE));
     TemporaryDirectory home;
-    ASSERT_TRUE(make_java_home(home.path(), kClient));
+    ASSERT_TRUE(make_java_home(home.path(), kClientJvm));
     ProgramRun run = launcher_run();
     run.application = probe;
     run.command_line = quote_argument(probe);
@@ -465,12 +411,12 @@ TEST_P(InheritedDirectory, GivesNoRuntimeWhenTheHostStaysThere)
                                     60000);
     ASSERT_TRUE(done.ended) << done.failure;
     auto log = rows();
-    std::string library = first(log, "library=");
+    std::string library = first_after(log, "library=");
     std::string expected = std::string(c.library) == "own" ? app("\\jre\\bin\\client\\jvm.dll")
                            : std::string(c.library) == "home"  ? utf8_of(home.path()) + "\\bin\\client\\jvm.dll"
                                                                : "<none>";
     EXPECT_EQ(library, expected);
-    EXPECT_EQ(first(log, "java image=") != "<none>", c.planted_java) << first(log, "java image=");
+    EXPECT_EQ(first_after(log, "java image=") != "<none>", c.planted_java) << first_after(log, "java image=");
     if (missing) {
         EXPECT_EQ(done.boxes[0].text, "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be "
                                       "available in order to run Brackmoor VC.");
@@ -487,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The supervisor.
 TEST_F(Launcher, ACrashWithTheLockFileOffersARelaunchAndYesStartsAgain)
 {
-    CompletedRun done = run_program(crashing_once_run(kClient, L"same tail"), {"Yes"}, 60000);
+    CompletedRun done = run_program(crashing_once_run(kClientJvm, L"same tail"), {"Yes"}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
     const MessageBoxSeen& prompt = done.boxes[0];
@@ -503,7 +449,7 @@ TEST_F(Launcher, ACrashWithTheLockFileOffersARelaunchAndYesStartsAgain)
 
 TEST_F(Launcher, NoAfterACrashDeletesTheLockFileAndEnds)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
     ProgramRun run = launcher_run();
     set(run, L"JVM_LOCK", L"1");
     set(run, L"JVM_EXIT", L"9");
@@ -530,7 +476,7 @@ class NoPrompt : public Launcher, public testing::WithParamInterface<QuietEnd> {
 
 TEST_P(NoPrompt, WithoutACrashAndItsLockFile)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
     ProgramRun run = launcher_run();
     if (GetParam().exit_code != nullptr)
         set(run, L"JVM_EXIT", GetParam().exit_code);
@@ -550,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, NoPrompt,
 
 TEST_F(Launcher, ALockFileBeforeTheStartMeansNoWaitAndNoPrompt)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
     ASSERT_TRUE(make_directories(data_.path() + L"\\Brackmoor VC"));
     ASSERT_TRUE(write_file(lock_, ""));
     ProgramRun run = launcher_run();
@@ -563,7 +509,7 @@ TEST_F(Launcher, ALockFileBeforeTheStartMeansNoWaitAndNoPrompt)
 
 TEST_F(Launcher, ALockPathThatIsADirectoryCountsAsNoLockFile)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
     ASSERT_TRUE(make_directories(lock_));
     ProgramRun run = launcher_run();
     set(run, L"JVM_EXIT", L"4");
@@ -578,7 +524,7 @@ class UnusableLocalAppData : public Launcher, public testing::WithParamInterface
 
 TEST_P(UnusableLocalAppData, NeverGivesAPrompt)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClient));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
     ProgramRun run = launcher_run();
     set(run, L"JVM_LOCK", L"1");
     set(run, L"JVM_EXIT", L"6");
@@ -605,12 +551,12 @@ TEST_F(Launcher, AnExternalApplicationIsResumedAndWatchedByTheSupervisor)
 {
     // The runtime host ends with 0 as soon as it has reported java.exe: the
     // prompt shows that the supervisor waited for java.exe itself.
-    CompletedRun done = run_program(crashing_once_run(kJava, L"x"), {"No"}, 60000);
+    CompletedRun done = run_program(crashing_once_run(kJavaExe, L"x"), {"No"}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.boxes[0].text, "Ouch, it seems Brackmoor VC has crashed!\r\n\r\nRelaunch it?");
     auto log = rows();
     EXPECT_EQ(count(log, "crash"), 1);
-    EXPECT_EQ(first(log, "java image="), app("\\jre\\bin\\java.exe"));
+    EXPECT_EQ(first_after(log, "java image="), app("\\jre\\bin\\java.exe"));
 }
 
 }  // namespace

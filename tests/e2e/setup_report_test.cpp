@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "case_names.h"
 #include "programs.h"
 
 namespace {
@@ -16,12 +17,6 @@ constexpr DWORD kNoPayload = ERROR_RESOURCE_TYPE_NOT_FOUND;  // 1813
 const char kWow64Question[] =
     "The version of this file is x86 (32-bit) and the version of Windows you're running is x64 (64-bit). "
     "It is recommended to install the x64 (64-bit) version of the program.\n\nContinue anyway?";
-
-bool under_wow64()
-{
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
 
 std::string system_text(DWORD code)
 {
@@ -38,11 +33,7 @@ std::string system_text(DWORD code)
 // holds `marker`: the call site the report must name.
 int recording_line_after(const char* marker)
 {
-    std::string source = BRACKMOOR_SOURCE_DIR "/setup/setup.cpp";
-    std::string windows = "Z:";
-    for (char c : source)
-        windows += c == '/' ? '\\' : c;
-    std::ifstream file(windows);
+    std::ifstream file(utf8_of(linux_path_in_wine(wide_of(BRACKMOOR_SOURCE_DIR "/setup/setup.cpp"))));
     std::string row;
     bool seen = false;
     for (int line = 1; std::getline(file, row); ++line) {
@@ -200,9 +191,7 @@ TEST_P(ProgramName, GivesTheTitleOfCaptionAndReport)
 INSTANTIATE_TEST_SUITE_P(Names, ProgramName,
                          testing::Values(NameCase{L"SETUP.EXE", "SETUP"}, NameCase{L"Brackmoor-2.4.Exe", "Brackmoor-2.4"},
                                          NameCase{L"setup.bin", "setup.bin"}, NameCase{L".exe", ".exe"}),
-                         [](const testing::TestParamInfo<NameCase>& info) {
-                             return std::to_string(info.index);
-                         });
+                         PrintedCaseName());
 
 // The WOW64 question: only a 32-bit setup on 64-bit Windows asks it.
 TEST(Wow64Question, NoEndsTheRunWithZeroAndNothingElse)
@@ -311,9 +300,7 @@ TEST_P(UpdaterParent, IsEndedOnlyWhenItsNameEndsInUp2date)
 INSTANTIATE_TEST_SUITE_P(Names, UpdaterParent,
                          testing::Values(ParentCase{L"up2date.exe", true}, ParentCase{L"myup2date.exe", true},
                                          ParentCase{L"Up2Date.exe", false}, ParentCase{L"updater.exe", false}),
-                         [](const testing::TestParamInfo<ParentCase>& info) {
-                             return std::to_string(info.index);
-                         });
+                         PrintedCaseName());
 
 // What the hand-shake records, seen through setup-probe's report.
 std::vector<std::pair<std::string, std::string>> probe_under(const std::wstring& parent_name, bool exit_first)

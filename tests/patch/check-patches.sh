@@ -8,6 +8,8 @@
 # BINARY_A and BINARY_B are two builds of related code (a binary and its
 # rebuilt variant). With BRACKMOOR_SMALL_FS set to an empty small file
 # system, a failing write is checked too.
+# No -e: a failed check is counted and the run goes on, so that one run
+# names every case that fails, not only the first.
 set -uo pipefail
 binary_a=$(realpath "$1") binary_b=$(realpath "$2")
 shift 3

@@ -477,3 +477,17 @@ std::wstring wide_of(const std::string& utf8)
         MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], n);
     return out;
 }
+
+bool under_wow64()
+{
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::wstring linux_path_in_wine(const std::wstring& linux_path)
+{
+    std::wstring path = L"Z:";
+    for (wchar_t c : linux_path)
+        path += c == L'/' ? L'\\' : c;
+    return path;
+}

@@ -128,3 +128,12 @@ std::vector<std::wstring> files_in(const std::wstring& directory, const wchar_t*
 
 std::string utf8_of(const std::wstring& text);
 std::wstring wide_of(const std::string& utf8);
+
+// Whether this test program is a 32-bit process on 64-bit Windows, where
+// setup asks its WOW64 question.
+bool under_wow64();
+
+// The Windows path of a path of the Linux machine the tests run on: Wine's
+// default prefix shows the Linux root as drive Z:, which the tests that
+// read the source tree or use a file system mounted there rely on.
+std::wstring linux_path_in_wine(const std::wstring& linux_path);

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <string>
 
+#include "application.h"
 #include "launcher.h"
 #include "report_rows.h"
 #include "roles.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "argument_text.h"
+#include "case_names.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejoinCase{L"x \"open y", L"x \"open y"},
         // A nested value opened after "=" inside quotes keeps its blank.
         RejoinCase{L"\"A=\"1 2\" B\" C", L"\"A=\"1 2\" B\" C"},
-        RejoinCase{L"A=\"\" B=2", L"A=\"\" B=2"}));
+        RejoinCase{L"A=\"\" B=2", L"A=\"\" B=2"}),
+    PrintedCaseName());
 
 TEST(NextArgument, CutsTokensInPlaceAndReturnsWhereToGoOn)
 {
@@ -113,9 +115,7 @@ TEST(ConsumeOption, MatchesInAnyCaseAsAPrefixAndSkipsWhiteSpace)
     EXPECT_EQ(matched, 0);
 }
 
-}  // namespace
-
-TEST(Rejoin, NeverWritesPastTheTextWhenAQuotedArgumentGrows)
+TEST(RejoinInPlace, NeverWritesPastTheTextWhenAQuotedArgumentGrows)
 {
     // The first argument has unquoted white space but no quotes to strip:
     // quoting it would take the place the next argument's space needs.
@@ -124,3 +124,5 @@ TEST(Rejoin, NeverWritesPastTheTextWhenAQuotedArgumentGrows)
     std::vector<wchar_t> exact(text.begin(), text.end());
     EXPECT_EQ(narrow(rejoin_arguments(exact.data())), "\"\"= \"\"= B");
 }
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "binary_patch.h"
+#include "case_names.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{{5, 0, 0, 0, 1, 0, 0, 0}, 1, 0},           // 2^32 + 5, not 5
                     NumberCase{{5, 0, 0, 0, 0, 0, 0x01, 0}, 1, 0},        // bit 48
                     NumberCase{{5, 0, 0, 0, 0, 0, 0, 0x40}, 1, 0},        // bit 62
-                    NumberCase{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1, 0}));
+                    NumberCase{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1, 0}),
+    PrintedCaseName());
 
 TEST(ApplyBinaryPatch, NeedsExactlyThreePaths)
 {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "expected_options.h"
 #include "option_quoting.h"
 #include "options_file.h"
@@ -132,7 +133,7 @@ struct OptionCase {
 
 void PrintTo(const OptionCase& c, std::ostream* os)
 {
-    *os << c.option;
+    print_listable(c.option, os);
 }
 
 class PassedOn : public testing::TestWithParam<OptionCase> {};
@@ -156,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{"--add-opens", false}, OptionCase{"--source=21", false}, OptionCase{"-version", false},
                     OptionCase{"-X", false}, OptionCase{"-D", false}, OptionCase{"-D=x", false},
                     OptionCase{"-eax", false}, OptionCase{"-javaagent:", false}, OptionCase{"@args.txt", false},
-                    OptionCase{"quillmere.launcher.Quillmere", false}, OptionCase{"-Djava.class.path", false}));
+                    OptionCase{"quillmere.launcher.Quillmere", false}, OptionCase{"-Djava.class.path", false}),
+    PrintedCaseName());
 
 TEST(PassedOn, NoneOfTheLaunchersOwnOptionsEverAgain)
 {
@@ -211,7 +213,7 @@ struct QuoteCase {
 
 void PrintTo(const QuoteCase& c, std::ostream* os)
 {
-    *os << c.option;
+    print_listable(c.option, os);
 }
 
 class Quoting : public testing::TestWithParam<QuoteCase> {};
@@ -238,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QuoteCase{"-Dq=say \"hi\"", "\"-Dq=say \\\"hi\\\"\""},
                     QuoteCase{"-Dq=\\\"", "\"-Dq=\\\\\\\"\""},
                     QuoteCase{"-Dq=a\\\\ b\\\\", "\"-Dq=a\\\\ b\\\\\\\\\""},
-                    QuoteCase{"-Dq=\" quillmere.Other \"", "\"-Dq=\\\" quillmere.Other \\\"\""}));
+                    QuoteCase{"-Dq=\" quillmere.Other \"", "\"-Dq=\\\" quillmere.Other \\\"\""}),
+    PrintedCaseName());
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "channel.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+// The first word of the host's command line; any name would do.
+const char kPlaceholderProgram[] = "run.exe ";
+// The longest decimal 32-bit value, its sign included.
+constexpr size_t kNumberRoom = 11;
+
+bool is_white_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+char lower_ascii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool starts_with_option(const char* text)
+{
+    for (size_t i = 0; kChannelOption[i] != '\0'; ++i)
+        if (lower_ascii(text[i]) != kChannelOption[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+char* make_host_command_line(int32_t channel_value, const char* command_tail)
+{
+    const char* tail = command_tail != nullptr ? command_tail : "";
+    size_t program = sizeof kPlaceholderProgram - 1, option = sizeof kChannelOption - 1, tail_length = strlen(tail);
+    char* line = static_cast<char*>(malloc(program + option + kNumberRoom + 1 + tail_length + 1));
+    if (line == nullptr)
+        return nullptr;
+    char* end = line;
+    memcpy(end, kPlaceholderProgram, program);
+    end += program;
+    memcpy(end, kChannelOption, option);
+    end += option;
+
+    // The digits backwards into a scratch room, then in order.
+    uint32_t magnitude = channel_value < 0 ? 0u - static_cast<uint32_t>(channel_value)
+                                           : static_cast<uint32_t>(channel_value);
+    char digits[kNumberRoom];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (channel_value < 0)
+        *end++ = '-';
+    while (count > 0)
+        *end++ = digits[--count];
+
+    *end++ = ' ';
+    memcpy(end, tail, tail_length + 1);
+    return line;
+}
+
+bool read_channel_option(const char* command_tail, int32_t* channel_value, const char** rest)
+{
+    const char* text = command_tail;
+    while (is_white_space(*text))
+        ++text;
+    const size_t option_length = sizeof kChannelOption - 1;
+    if (!(strlen(text) > option_length && starts_with_option(text))) {
+        *rest = text;
+        return false;
+    }
+    const char* value = text + option_length;
+    if (is_white_space(*value)) {
+        *rest = value;
+        return false;
+    }
+
+    const char* p = value;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    uint32_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        magnitude = magnitude * 10 + static_cast<uint32_t>(*p - '0');
+    *channel_value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+    while (*p != '\0' && !is_white_space(*p))
+        ++p;
+    while (is_white_space(*p))
+        ++p;
+    *rest = p;
+    return true;
+}
