@@ -13,12 +13,12 @@ inline int close_descriptor(int fd) { return _close(fd); }
 inline int close_descriptor(int fd) { return close(fd); }
 #endif
 
-struct File {  // a buffered stream, closed on every path
+struct unique_stream {  // a buffered stream, closed on every path
     FILE* stream = nullptr;
-    File() = default;
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    ~File()
+    unique_stream() = default;
+    unique_stream(const unique_stream&) = delete;
+    unique_stream& operator=(const unique_stream&) = delete;
+    ~unique_stream()
     {
         if (stream != nullptr)
             fclose(stream);
@@ -32,12 +32,12 @@ struct File {  // a buffered stream, closed on every path
     }
 };
 
-struct Descriptor {  // a descriptor of _open, closed on every path
+struct unique_fd {  // a descriptor of _open, closed on every path
     int fd = -1;
-    Descriptor() = default;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
+    unique_fd() = default;
+    unique_fd(const unique_fd&) = delete;
+    unique_fd& operator=(const unique_fd&) = delete;
+    ~unique_fd()
     {
         if (fd != -1)
             close_descriptor(fd);
@@ -50,10 +50,10 @@ struct Descriptor {  // a descriptor of _open, closed on every path
     }
 };
 
-struct Buffer {  // a block of malloc
+struct unique_bytes {  // a block of malloc
     unsigned char* bytes = nullptr;
-    Buffer() = default;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-    ~Buffer() { free(bytes); }
+    unique_bytes() = default;
+    unique_bytes(const unique_bytes&) = delete;
+    unique_bytes& operator=(const unique_bytes&) = delete;
+    ~unique_bytes() { free(bytes); }
 };

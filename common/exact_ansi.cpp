@@ -14,11 +14,11 @@ namespace {
 // A UTF-16 text read with the "returns the length, or the size needed"
 // rule of the system's W functions; `read(buffer, units)` is one call.
 template <typename Read>
-DWORD read_wide(Read read, UniqueMalloc<wchar_t>* out, DWORD* out_length)
+DWORD read_wide(Read read, unique_malloc<wchar_t>* out, DWORD* out_length)
 {
     DWORD units = MAX_PATH + 1;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        UniqueMalloc<wchar_t> text(static_cast<wchar_t*>(malloc(units * sizeof(wchar_t))));
+        unique_malloc<wchar_t> text(static_cast<wchar_t*>(malloc(units * sizeof(wchar_t))));
         if (!text)
             return ERROR_NOT_ENOUGH_MEMORY;
         SetLastError(0);
@@ -63,7 +63,7 @@ DWORD exact_module_file_name(HMODULE module, char* buffer, DWORD size)
         buffer[0] = '\0';
     // No more UTF-16 units than bytes are needed: a character never takes
     // fewer bytes in an ANSI code page than units in UTF-16.
-    UniqueMalloc<wchar_t> wide(static_cast<wchar_t*>(malloc((size + 1) * sizeof(wchar_t))));
+    unique_malloc<wchar_t> wide(static_cast<wchar_t*>(malloc((size + 1) * sizeof(wchar_t))));
     if (!wide) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
@@ -82,10 +82,10 @@ DWORD exact_environment_variable(const char* name, char* buffer, DWORD size)
 {
     if (size > 0)
         buffer[0] = '\0';
-    UniqueMalloc<wchar_t> wide_name(ansi_to_wide(name));
+    unique_malloc<wchar_t> wide_name(ansi_to_wide(name));
     if (!wide_name)
         return 0;
-    UniqueMalloc<wchar_t> value;
+    unique_malloc<wchar_t> value;
     DWORD length = 0;
     DWORD error = read_wide(
         [&](wchar_t* text, DWORD units) { return GetEnvironmentVariableW(wide_name.get(), text, units); }, &value,
@@ -105,7 +105,7 @@ DWORD exact_temp_path(DWORD size, char* buffer)
 {
     if (size > 0)
         buffer[0] = '\0';
-    UniqueMalloc<wchar_t> path;
+    unique_malloc<wchar_t> path;
     DWORD length = 0;
     if (DWORD error = read_wide([](wchar_t* text, DWORD units) { return GetTempPathW(units, text); }, &path,
                                 &length)) {
@@ -123,7 +123,7 @@ DWORD exact_current_directory(DWORD size, char* buffer)
 {
     if (size > 0)
         buffer[0] = '\0';
-    UniqueMalloc<wchar_t> directory;
+    unique_malloc<wchar_t> directory;
     DWORD length = 0;
     if (DWORD error = read_wide([](wchar_t* text, DWORD units) { return GetCurrentDirectoryW(units, text); },
                                 &directory, &length)) {
@@ -148,10 +148,10 @@ DWORD exact_full_path_name(const char* name, DWORD size, char* buffer, char** fi
         *file_part = nullptr;
     if (size > 0)
         buffer[0] = '\0';
-    UniqueMalloc<wchar_t> wide_name(ansi_to_wide(name));
+    unique_malloc<wchar_t> wide_name(ansi_to_wide(name));
     if (!wide_name)
         return 0;
-    UniqueMalloc<wchar_t> path;
+    unique_malloc<wchar_t> path;
     DWORD length = 0;
     if (DWORD error = read_wide(
             [&](wchar_t* text, DWORD units) { return GetFullPathNameW(wide_name.get(), units, text, nullptr); }, &path,

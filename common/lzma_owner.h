@@ -4,10 +4,10 @@
 #include <lzma.h>
 
 // Ends the decoder on every path once its set-up was attempted.
-struct LzmaStream {
+struct unique_lzma_stream {
     lzma_stream stream = LZMA_STREAM_INIT;
-    LzmaStream() = default;
-    LzmaStream(const LzmaStream&) = delete;
-    LzmaStream& operator=(const LzmaStream&) = delete;
-    ~LzmaStream() { lzma_end(&stream); }
+    unique_lzma_stream() = default;
+    unique_lzma_stream(const unique_lzma_stream&) = delete;
+    unique_lzma_stream& operator=(const unique_lzma_stream&) = delete;
+    ~unique_lzma_stream() { lzma_end(&stream); }
 };

@@ -10,21 +10,21 @@
 
 // Owns one value of Traits::type; Traits names its empty value and its release.
 template <typename Traits>
-class UniqueAny {
+class unique_any {
 public:
     using type = typename Traits::type;
 
-    UniqueAny() = default;
-    explicit UniqueAny(type value) : value_(value) {}
-    UniqueAny(const UniqueAny&) = delete;
-    UniqueAny& operator=(const UniqueAny&) = delete;
-    UniqueAny(UniqueAny&& other) noexcept : value_(other.release()) {}
-    UniqueAny& operator=(UniqueAny&& other) noexcept
+    unique_any() = default;
+    explicit unique_any(type value) : value_(value) {}
+    unique_any(const unique_any&) = delete;
+    unique_any& operator=(const unique_any&) = delete;
+    unique_any(unique_any&& other) noexcept : value_(other.release()) {}
+    unique_any& operator=(unique_any&& other) noexcept
     {
         reset(other.release());
         return *this;
     }
-    ~UniqueAny() { reset(); }
+    ~unique_any() { reset(); }
 
     type get() const { return value_; }
     bool valid() const { return value_ != Traits::empty(); }
@@ -84,11 +84,11 @@ struct RegistryKeyTraits {  // RegOpenKeyEx results
     static void close(type value) { RegCloseKey(value); }
 };
 
-using UniqueHandle = UniqueAny<HandleTraits>;
-using UniqueFile = UniqueAny<FileTraits>;
+using unique_handle = unique_any<HandleTraits>;
+using unique_hfile = unique_any<FileTraits>;
 template <typename T>
-using UniqueMalloc = UniqueAny<MallocTraits<T>>;
+using unique_malloc = unique_any<MallocTraits<T>>;
 template <typename T>
-using UniqueLocal = UniqueAny<LocalTraits<T>>;
-using UniqueModule = UniqueAny<ModuleTraits>;
-using UniqueKey = UniqueAny<RegistryKeyTraits>;
+using unique_hlocal = unique_any<LocalTraits<T>>;
+using unique_hmodule = unique_any<ModuleTraits>;
+using unique_hkey = unique_any<RegistryKeyTraits>;

@@ -30,7 +30,7 @@ DWORD start_java_process(const char* program, bool search_path, int* still_searc
         free(line);
         return error;
     }
-    UniqueMalloc<char> line_owner(line);
+    unique_malloc<char> line_owner(line);
     memcpy(line, first_word, first_length);
     line[first_length] = ' ';
     char* end = line + first_length + 1 + strlen(line + first_length + 1);
@@ -52,7 +52,7 @@ DWORD start_java_process(const char* program, bool search_path, int* still_searc
     if (DWORD error = create_process(search_path ? nullptr : program, line,
                                      CREATE_NO_WINDOW | (report ? CREATE_SUSPENDED : 0), &child))
         return error;
-    UniqueHandle process(child.hProcess), thread(child.hThread);
+    unique_handle process(child.hProcess), thread(child.hThread);
     *still_searching = 0;
     if (!report)
         trace("started process %lu, thread %lu; no channel, nobody follows it", child.dwProcessId,

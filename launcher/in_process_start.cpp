@@ -27,7 +27,7 @@ void add_bin_to_path(const char* home_directory)
     size_t length = strlen(home_directory);
     while (length > 0 && (home_directory[length - 1] == '\\' || home_directory[length - 1] == '/'))
         --length;
-    UniqueMalloc<char> bin(static_cast<char*>(malloc(length + 5)));
+    unique_malloc<char> bin(static_cast<char*>(malloc(length + 5)));
     if (!bin)
         return;
     memcpy(bin.get(), home_directory, length);
@@ -40,7 +40,7 @@ void add_bin_to_path(const char* home_directory)
 // the VM exists. Returns the code of the first failing step, or 0.
 DWORD run_main(JNIEnv* env, int* still_searching)
 {
-    UniqueMalloc<char> internal(static_cast<char*>(malloc(sizeof kMainClass)));
+    unique_malloc<char> internal(static_cast<char*>(malloc(sizeof kMainClass)));
     if (!internal)
         return ERROR_CLASS_DOES_NOT_EXIST;
     memcpy(internal.get(), kMainClass, sizeof kMainClass);
@@ -64,14 +64,14 @@ DWORD run_main(JNIEnv* env, int* still_searching)
     // the first argument follows the rules of the others, as it does when
     // java.exe splits the same text in the external start.
     int count = 0;
-    UniqueLocal<wchar_t**> split;
+    unique_hlocal<wchar_t**> split;
     if (application_arguments != nullptr && *application_arguments != '\0') {
-        UniqueMalloc<wchar_t> wide(ansi_to_wide(application_arguments));
+        unique_malloc<wchar_t> wide(ansi_to_wide(application_arguments));
         if (!wide)
             return ERROR_NOT_ENOUGH_MEMORY;
         static const wchar_t kPlaceholder[] = L"run.exe ";
         size_t placeholder = wcslen(kPlaceholder), length = wcslen(wide.get());
-        UniqueMalloc<wchar_t> line(static_cast<wchar_t*>(malloc((placeholder + length + 1) * sizeof(wchar_t))));
+        unique_malloc<wchar_t> line(static_cast<wchar_t*>(malloc((placeholder + length + 1) * sizeof(wchar_t))));
         if (!line)
             return ERROR_NOT_ENOUGH_MEMORY;
         memcpy(line.get(), kPlaceholder, placeholder * sizeof(wchar_t));
@@ -143,7 +143,7 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
         return GetLastError();
     add_bin_to_path(home_directory);
 
-    UniqueModule library(LoadLibraryA(jvm_library));
+    unique_hmodule library(LoadLibraryA(jvm_library));
     if (!library)
         return GetLastError();
     auto create = reinterpret_cast<CreateJavaVMFunction>(
@@ -157,8 +157,8 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
         free(options_text);
         return error;
     }
-    UniqueMalloc<char> options_owner(options_text);
-    UniqueMalloc<JavaVMOption> options(
+    unique_malloc<char> options_owner(options_text);
+    unique_malloc<JavaVMOption> options(
         static_cast<JavaVMOption*>(calloc(static_cast<size_t>(option_count), sizeof(JavaVMOption))));
     if (!options)
         return ERROR_OUTOFMEMORY;

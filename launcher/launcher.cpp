@@ -30,7 +30,7 @@ void trace_places()
 // lacks, and such arguments could name other files.
 bool command_line_is_exact()
 {
-    UniqueMalloc<char> exact(wide_to_ansi(GetCommandLineW()));
+    unique_malloc<char> exact(wide_to_ansi(GetCommandLineW()));
     return exact && strcmp(exact.get(), GetCommandLineA()) == 0;
 }
 
@@ -64,7 +64,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         trace("channel %s, application arguments [%s]", channel != INVALID_HANDLE_VALUE ? "open" : "none",
               application_arguments != nullptr ? application_arguments : "(none)");
         read_options_files(module_path);
-        find_java_runtime(module_path, in_own_directory);
+        find_runtime_and_start_application(module_path, in_own_directory);
         free_options_files();
     } else {
         trace_places();

@@ -9,4 +9,4 @@ void run_supervisor(const char* own_path, const char* command_tail);
 // Runtime host: searches the Java runtime and starts the application.
 // Unless `in_own_directory` (the host works from the launcher's directory),
 // the candidates that the current directory decides are passed over.
-void find_java_runtime(const char* own_path, bool in_own_directory);
+void find_runtime_and_start_application(const char* own_path, bool in_own_directory);

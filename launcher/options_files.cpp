@@ -34,7 +34,7 @@ void trace_ignored(const char* path, DWORD code, const char* reason, uint32_t li
 // The file's bytes into a new buffer with one byte of room behind them.
 DWORD read_whole_file(const char* path, char** out_bytes, size_t* out_size, const char** reason)
 {
-    UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    unique_hfile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         DWORD error = GetLastError();
@@ -54,7 +54,7 @@ DWORD read_whole_file(const char* path, char** out_bytes, size_t* out_size, cons
         return kOptionsFileTooLarge;
     }
     size_t expected = static_cast<size_t>(size.QuadPart);
-    UniqueMalloc<char> bytes(static_cast<char*>(malloc(expected + 1)));
+    unique_malloc<char> bytes(static_cast<char*>(malloc(expected + 1)));
     if (!bytes)
         return ERROR_OUTOFMEMORY;
     size_t got = 0;
@@ -87,7 +87,7 @@ void read_options_file(const char* path)
         trace_ignored(path, error, reason, 0);
         return;
     }
-    UniqueMalloc<char> bytes(bytes_text);
+    unique_malloc<char> bytes(bytes_text);
     int count = 0;
     OptionsFileFault fault;
     if (uint32_t code = parse_options_file(bytes.get(), size, &count, &fault)) {
@@ -105,13 +105,13 @@ void read_options_file(const char* path)
     for (; done < count && converted; ++done, option += strlen(option) + 1) {
         ansi[done] = nullptr;
         int wide_size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, nullptr, 0);
-        UniqueMalloc<wchar_t> wide(wide_size > 0 ? static_cast<wchar_t*>(malloc(sizeof(wchar_t) * wide_size))
+        unique_malloc<wchar_t> wide(wide_size > 0 ? static_cast<wchar_t*>(malloc(sizeof(wchar_t) * wide_size))
                                                  : nullptr);
         converted = wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) ==
                                 wide_size;
         if (converted)
             ansi[done] = wide_to_ansi(wide.get());
-        UniqueMalloc<wchar_t> back(ansi[done] != nullptr ? ansi_to_wide(ansi[done]) : nullptr);
+        unique_malloc<wchar_t> back(ansi[done] != nullptr ? ansi_to_wide(ansi[done]) : nullptr);
         converted = back && wcscmp(back.get(), wide.get()) == 0;
         if (ansi[done] != nullptr)
             ansi_size += strlen(ansi[done]) + 1;
@@ -177,7 +177,7 @@ void read_options_files(const char* own_path)
     for (const char* c = own_path; *c != '\0'; ++c)
         if (*c == '\\' || *c == '/')
             name = c + 1;
-    UniqueMalloc<char> installed(options_file_path(own_path, static_cast<size_t>(name - own_path), own_path));
+    unique_malloc<char> installed(options_file_path(own_path, static_cast<size_t>(name - own_path), own_path));
     if (installed)
         read_options_file(installed.get());
 
@@ -196,7 +196,7 @@ void read_options_files(const char* own_path)
     memcpy(user_folder, folder, length);
     user_folder[length] = '\\';
     memcpy(user_folder + length + 1, kHomeDirectoryName, sizeof kHomeDirectoryName);
-    UniqueMalloc<char> user(options_file_path(user_folder, length + sizeof kHomeDirectoryName, own_path));
+    unique_malloc<char> user(options_file_path(user_folder, length + sizeof kHomeDirectoryName, own_path));
     if (user)
         read_options_file(user.get());
 }

@@ -26,7 +26,7 @@ char lower_ascii(char c)
 
 DWORD parent_is_same_image(const char* own_path, bool* is_same)
 {
-    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
         return GetLastError();
     PROCESSENTRY32W entry;
@@ -34,7 +34,7 @@ DWORD parent_is_same_image(const char* own_path, bool* is_same)
         return error;
     snapshot.reset();
 
-    UniqueHandle parent(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ParentProcessID));
+    unique_handle parent(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ParentProcessID));
     if (!parent)
         return GetLastError();
     // In UTF-16 and converted exactly: a look-alike of the own path is
@@ -99,7 +99,7 @@ int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* 
     char text[1024];
     if (LoadStringA(GetModuleHandleA(nullptr), string_id, text, 1024) <= 0)
         return 0;
-    UniqueLocal<char*> message;
+    unique_hlocal<char*> message;
     if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY,
                        text, 0, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(message.put()), 0,
                        reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts))) == 0)
@@ -109,7 +109,7 @@ int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* 
 
 int show_system_message(DWORD error, const char* title, UINT style)
 {
-    UniqueLocal<char*> text;
+    unique_hlocal<char*> text;
     // "%1 is not a valid Win32 application." cannot be formatted without
     // arguments: such a text is fetched again and shown as it is.
     if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, LANG_USER_DEFAULT,

@@ -41,7 +41,7 @@ DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_se
     trace("directory %s, in-process starts %s", directory, allow_in_process ? "allowed" : "not allowed");
     size_t length = strlen(directory);
     // Room for the longest suffix, "\bin\client\jvm.dll", and the NUL.
-    UniqueMalloc<char> work(static_cast<char*>(malloc(length + 20)));
+    unique_malloc<char> work(static_cast<char*>(malloc(length + 20)));
     if (!work)
         return ERROR_OUTOFMEMORY;
     if (length > 0 && (directory[length - 1] == '\\' || directory[length - 1] == '/'))
@@ -104,7 +104,7 @@ DWORD query_registry_string(HKEY key, const char* name, char** out_text)
 {
     // Read in UTF-16 and converted exactly: the ANSI read would hand on
     // look-alikes of the characters the code page lacks.
-    UniqueMalloc<wchar_t> wide_name(ansi_to_wide(name));
+    unique_malloc<wchar_t> wide_name(ansi_to_wide(name));
     if (!wide_name)
         return ERROR_NOT_ENOUGH_MEMORY;
     DWORD type = 0, size = 0;
@@ -113,7 +113,7 @@ DWORD query_registry_string(HKEY key, const char* name, char** out_text)
         return static_cast<DWORD>(status);
     if (type != REG_SZ || size < sizeof(wchar_t))
         return ERROR_FILE_NOT_FOUND;
-    UniqueMalloc<wchar_t> text(static_cast<wchar_t*>(malloc(size + sizeof(wchar_t))));
+    unique_malloc<wchar_t> text(static_cast<wchar_t*>(malloc(size + sizeof(wchar_t))));
     if (!text)
         return ERROR_NOT_ENOUGH_MEMORY;
     status = RegQueryValueExW(key, wide_name.get(), nullptr, &type, reinterpret_cast<BYTE*>(text.get()), &size);
@@ -135,7 +135,7 @@ DWORD query_registry_string(HKEY key, const char* name, char** out_text)
 
 DWORD probe_registry_hive(HKEY root, int* still_searching)
 {
-    UniqueKey key;
+    unique_hkey key;
     LSTATUS status = RegOpenKeyExA(root, kRegistrationKey, 0, KEY_QUERY_VALUE, key.put());
     if (status != ERROR_SUCCESS) {
         trace_result(static_cast<DWORD>(status), "registry key %s not opened", kRegistrationKey);
@@ -146,9 +146,9 @@ DWORD probe_registry_hive(HKEY root, int* still_searching)
         trace_result(error, "registry value CurrentVersion not read");
         return error;
     }
-    UniqueMalloc<char> version(version_text);
+    unique_malloc<char> version(version_text);
     trace("registry value CurrentVersion is %s", version.get());
-    UniqueKey subkey;
+    unique_hkey subkey;
     status = RegOpenKeyExA(key.get(), version.get(), 0, KEY_QUERY_VALUE, subkey.put());
     version.reset();
     if (status != ERROR_SUCCESS) {
@@ -161,7 +161,7 @@ DWORD probe_registry_hive(HKEY root, int* still_searching)
         library_text = nullptr;
     if (query_registry_string(subkey.get(), "JavaHome", &home_text) != 0)
         home_text = nullptr;
-    UniqueMalloc<char> library(library_text), home(home_text);
+    unique_malloc<char> library(library_text), home(home_text);
     subkey.reset();
     key.reset();
     trace("registry values RuntimeLib %s, JavaHome %s", library ? library.get() : "(none)",

@@ -20,7 +20,7 @@ DWORD probe_current_directory(int* still_searching)
     DWORD size = exact_current_directory(0, nullptr);
     if (size == 0)
         return GetLastError();
-    UniqueMalloc<char> directory(static_cast<char*>(malloc(size)));
+    unique_malloc<char> directory(static_cast<char*>(malloc(size)));
     if (!directory)
         return ERROR_OUTOFMEMORY;
     DWORD length = exact_current_directory(size, directory.get());
@@ -66,7 +66,7 @@ bool depends_on_current_directory(int index)
 
 }  // namespace
 
-void find_java_runtime(const char* own_path, bool in_own_directory)
+void find_runtime_and_start_application(const char* own_path, bool in_own_directory)
 {
     int still_searching = 1;
     for (int index = 1; index <= 8; ++index) {

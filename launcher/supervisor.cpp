@@ -39,18 +39,18 @@ char* lock_file_path()
 // the record is usable; otherwise the runtime host itself. A reported
 // process whose main thread cannot be resumed would stay suspended for
 // ever, invisible: it is ended instead, and *not_resumed says so.
-UniqueHandle watched_process(HANDLE read_end, UniqueHandle runtime_host, bool* not_resumed)
+unique_handle watched_process(HANDLE read_end, unique_handle runtime_host, bool* not_resumed)
 {
     ChannelRecord record = {0, 0};
     DWORD got = 0;
     if (!ReadFile(read_end, &record, sizeof record, &got, nullptr) || got != sizeof record ||
         record.app_process_id == 0 || record.app_thread_id == 0)
         return runtime_host;
-    UniqueHandle application(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, record.app_process_id));
+    unique_handle application(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, record.app_process_id));
     if (!application)
         return runtime_host;
     // Only a thread of the reported process can let it run.
-    UniqueHandle thread(
+    unique_handle thread(
         OpenThread(THREAD_SUSPEND_RESUME | THREAD_QUERY_LIMITED_INFORMATION, FALSE, record.app_thread_id));
     DWORD previous = static_cast<DWORD>(-1);
     if (thread && GetProcessIdOfThread(thread.get()) == record.app_process_id)
@@ -58,7 +58,7 @@ UniqueHandle watched_process(HANDLE read_end, UniqueHandle runtime_host, bool* n
     // 1: it runs now; 0: it ran already. Either way it is the application.
     if (previous == 0 || previous == 1)
         return application;
-    UniqueHandle ending(OpenProcess(PROCESS_TERMINATE, FALSE, record.app_process_id));
+    unique_handle ending(OpenProcess(PROCESS_TERMINATE, FALSE, record.app_process_id));
     if (ending)
         TerminateProcess(ending.get(), ERROR_PROCESS_ABORTED);
     *not_resumed = true;
@@ -69,22 +69,22 @@ UniqueHandle watched_process(HANDLE read_end, UniqueHandle runtime_host, bool* n
 bool run_cycle(const char* own_path, const char* command_tail)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    UniqueHandle first_read, write_end;
+    unique_handle first_read, write_end;
     if (!CreatePipe(first_read.put(), write_end.put(), &inherit, 0))
         return false;
     // Only the write end may reach the runtime host.
-    UniqueHandle read_end;
+    unique_handle read_end;
     if (!DuplicateHandle(GetCurrentProcess(), first_read.get(), GetCurrentProcess(), read_end.put(), 0, FALSE,
                          DUPLICATE_SAME_ACCESS))
         return false;
     first_read.reset();
 
     // Handle values fit in 32 bits, so that 32-bit processes can share them.
-    UniqueMalloc<char> line(make_host_command_line(
+    unique_malloc<char> line(make_host_command_line(
         static_cast<int32_t>(reinterpret_cast<intptr_t>(write_end.get())), command_tail));
     if (!line)
         return false;
-    UniqueMalloc<char> lock(lock_file_path());
+    unique_malloc<char> lock(lock_file_path());
 
     DWORD exit_code = 0;
 
@@ -106,7 +106,7 @@ bool run_cycle(const char* own_path, const char* command_tail)
     write_end.reset();
 
     bool not_resumed = false;
-    UniqueHandle watched = watched_process(read_end.get(), UniqueHandle(host.hProcess), &not_resumed);
+    unique_handle watched = watched_process(read_end.get(), unique_handle(host.hProcess), &not_resumed);
     read_end.reset();
     DWORD watched_id = GetProcessId(watched.get());
     trace("watching process %lu (%s)", watched_id,

@@ -38,13 +38,13 @@ bool trace_path(char* path, DWORD size)
 // so that the lines of the two roles never mix.
 void write_line(const char* line)
 {
-    UniqueMalloc<wchar_t> wide(ansi_to_wide(line));
+    unique_malloc<wchar_t> wide(ansi_to_wide(line));
     if (!wide)
         return;
     int size = WideCharToMultiByte(CP_UTF8, 0, wide.get(), -1, nullptr, 0, nullptr, nullptr);
     if (size <= 1)
         return;
-    UniqueMalloc<char> utf8(static_cast<char*>(malloc(static_cast<size_t>(size))));
+    unique_malloc<char> utf8(static_cast<char*>(malloc(static_cast<size_t>(size))));
     if (!utf8 || WideCharToMultiByte(CP_UTF8, 0, wide.get(), -1, utf8.get(), size, nullptr, nullptr) != size)
         return;
     DWORD written = 0;
@@ -70,7 +70,7 @@ void write_formatted(const char* suffix, const char* format, va_list arguments)
         return;
     size_t suffix_length = strlen(suffix);
     size_t size = static_cast<size_t>(head_length) + static_cast<size_t>(text_length) + suffix_length + 3;
-    UniqueMalloc<char> line(static_cast<char*>(malloc(size)));
+    unique_malloc<char> line(static_cast<char*>(malloc(size)));
     if (!line)
         return;
     memcpy(line.get(), head, static_cast<size_t>(head_length));
@@ -91,7 +91,7 @@ void trace_start(const char* role)
         return;
     // Appending only, shared with the other role; never inherited by the
     // processes the launcher starts.
-    UniqueFile file(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    unique_hfile file(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     // Only a file on a disk: a pipe or a device could block the launcher.
     if (!file || GetFileType(file.get()) != FILE_TYPE_DISK)
@@ -123,7 +123,7 @@ void trace_result(DWORD code, const char* format, ...)
         return;
     DWORD error = GetLastError();
     char suffix[600];
-    UniqueLocal<char*> text;
+    unique_hlocal<char*> text;
     DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                       FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text.put()), 0, nullptr);

@@ -53,7 +53,7 @@ const char kMagic[8] = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
 
 // One block of the patch: its own handle of the file and a bzip2 reader on it.
 struct BlockReader {
-    File file;
+    unique_stream file;
     BZFILE* reader = nullptr;
     BlockReader() = default;
     BlockReader(const BlockReader&) = delete;
@@ -91,9 +91,9 @@ struct BlockReader {
 };
 
 // The whole old file into a buffer of its size + 1; false on any failure.
-bool read_old_file(const char* path, Buffer* buffer, int32_t* size_out)
+bool read_old_file(const char* path, unique_bytes* buffer, int32_t* size_out)
 {
-    Descriptor old;
+    unique_fd old;
     old.fd = fd_open(path, FD_RDONLY);
     if (old.fd == -1)
         return false;
@@ -174,13 +174,13 @@ Replace replace_by_move(const char* path, const unsigned char* bytes, int32_t si
     if (directory + name_length >= MAX_PATH)
         return Replace::impossible;
 #endif
-    Buffer temporary_name;
+    unique_bytes temporary_name;
     temporary_name.bytes = static_cast<unsigned char*>(malloc(directory + name_length + 1));
     if (temporary_name.bytes == nullptr)
         return Replace::failed;
     char* temporary = reinterpret_cast<char*>(temporary_name.bytes);
     memcpy(temporary, path, directory);
-    Descriptor out;
+    unique_fd out;
     unsigned seed = static_cast<unsigned>(time(nullptr)) ^ static_cast<unsigned>(reinterpret_cast<uintptr_t>(&out));
     for (unsigned attempt = 0; attempt < 100 && out.fd == -1; ++attempt) {
         snprintf(temporary + directory, name_length + 1, kPattern, (seed + attempt * 7919u) & 0xFFFFu);
@@ -215,7 +215,7 @@ bool write_new_file(const char* path, const unsigned char* bytes, int32_t size)
         if (replaced != Replace::impossible)
             return replaced == Replace::done;
     }
-    Descriptor out;
+    unique_fd out;
     out.fd = fd_open(path, FD_WRONLY_TRUNCATE, 0666);
     if (out.fd == -1)
         return false;
@@ -229,7 +229,7 @@ int apply(const char* old_path, const char* new_path, const char* patch_path)
     unsigned char header[kHeaderSize];
     int32_t control_length = 0, difference_length = 0, new_size = 0;
     {
-        File patch;
+        unique_stream patch;
         patch.stream = fopen(patch_path, "rb");
         if (patch.stream == nullptr || fread(header, 1, kHeaderSize, patch.stream) != kHeaderSize)
             return 1;
@@ -251,7 +251,7 @@ int apply(const char* old_path, const char* new_path, const char* patch_path)
         !extra.open(patch_path, difference_offset + difference_length))
         return 1;
 
-    Buffer old_file, new_file;
+    unique_bytes old_file, new_file;
     int32_t old_size = 0;
     if (!read_old_file(old_path, &old_file, &old_size))
         return 1;

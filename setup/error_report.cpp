@@ -80,7 +80,7 @@ DWORD show_error_report(DWORD code)
 {
     if (setup_options.quiet)
         return code;
-    UniqueLocal<char*> system_text;
+    unique_hlocal<char*> system_text;
     // A text with inserts ("%1 is not a valid Win32 application.") cannot
     // be formatted without arguments: it is shown as it is.
     if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code,
@@ -92,7 +92,7 @@ DWORD show_error_report(DWORD code)
 
     const char* file = last_error_file();
     const char* title = program_title();
-    UniqueLocal<char*> report;
+    unique_hlocal<char*> report;
     char format[1024];
     if (file != nullptr && LoadStringA(GetModuleHandleA(nullptr), IDS_ERROR_REPORT, format, 1024) > 0) {
         DWORD_PTR inserts[5] = {

@@ -11,9 +11,9 @@
 #include "owners.h"
 
 struct ProgressWindow {
-    UniqueHandle thread;
-    UniqueHandle finished;  // set when the work is over: no window any more
-    UniqueMalloc<wchar_t> title;
+    unique_handle thread;
+    unique_handle finished;  // set when the work is over: no window any more
+    unique_malloc<wchar_t> title;
     DWORD delay = 0;
     DWORD total = 0;
     std::atomic<DWORD> done{0};

@@ -46,13 +46,13 @@ const wchar_t kInstallDirProperty[] = L"QUILLMERE_AUTOUPDATE_INSTALLDIR=\"";
 // arguments, the last being the directory): makes it the one property.
 void take_installation_directory(const char* text)
 {
-    UniqueMalloc<wchar_t> wide(ansi_to_wide(text));
+    unique_malloc<wchar_t> wide(ansi_to_wide(text));
     if (!wide) {
         RECORD(ERROR_OUTOFMEMORY);
         return;
     }
     int count = 0;
-    UniqueLocal<wchar_t**> arguments(CommandLineToArgvW(wide.get(), &count));
+    unique_hlocal<wchar_t**> arguments(CommandLineToArgvW(wide.get(), &count));
     if (!arguments) {
         RECORD(GetLastError());
         return;
@@ -137,7 +137,7 @@ DWORD read_command_line(const wchar_t* command_line)
 
     // The split only tells the program's own name, which the argument text follows.
     int count = 0;
-    UniqueLocal<wchar_t**> arguments(CommandLineToArgvW(command_line, &count));
+    unique_hlocal<wchar_t**> arguments(CommandLineToArgvW(command_line, &count));
     if (!arguments) {
         DWORD error = GetLastError();
         RECORD(error);
@@ -157,7 +157,7 @@ DWORD read_command_line(const wchar_t* command_line)
     }
     // Exactly or not at all: a property the ANSI code page cannot write
     // would reach the installer changed.
-    UniqueMalloc<char> ansi(wide_to_ansi(argument_text));
+    unique_malloc<char> ansi(wide_to_ansi(argument_text));
     if (!ansi) {
         DWORD error = GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION : ERROR_GEN_FAILURE;
         RECORD(error);
@@ -215,7 +215,7 @@ bool wow64_question_allows_install()
 
 DWORD find_parent_process(DWORD* parent_id, char** exe_name)
 {
-    UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
         return RECORD(GetLastError());
     if (parent_id != nullptr)
@@ -263,14 +263,14 @@ void terminate_updater_parent()
     DWORD parent = 0;
     char* exe_name = nullptr;
     DWORD found = find_parent_process(&parent, &exe_name);
-    UniqueMalloc<char> name(exe_name);
+    unique_malloc<char> name(exe_name);
     if (found != 0 || !name)
         return;
     size_t length = strlen(name.get());
     if (length < ending || memcmp(name.get() + length - ending, kUpdaterEnding, ending) != 0)
         return;
 
-    UniqueHandle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
+    unique_handle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
     if (!process) {
         RECORD(GetLastError());
         return;
@@ -321,7 +321,7 @@ constexpr size_t kCommandLineLimit = 32767;
 class PackageFile {
 public:
     char path[MAX_PATH + 1] = "";
-    UniqueFile handle;
+    unique_hfile handle;
 
     PackageFile() = default;
     PackageFile(const PackageFile&) = delete;
@@ -384,7 +384,7 @@ DWORD create_package_file(PackageFile* package)
     // fit behind the directory: the ANSI call would cut the path it writes.
     if (directory_length + kGeneratedNameLength > MAX_PATH)
         return RECORD(ERROR_NOT_ENOUGH_MEMORY);
-    UniqueMalloc<char> directory(static_cast<char*>(malloc(directory_length + 1)));
+    unique_malloc<char> directory(static_cast<char*>(malloc(directory_length + 1)));
     if (!directory)
         return RECORD(ERROR_OUTOFMEMORY);
     memcpy(directory.get(), path, directory_length + 1);
@@ -439,7 +439,7 @@ void choose_decoder_threads(lzma_mt* options)
 // once decoding takes a while; it is gone when this returns.
 DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
 {
-    LzmaStream decoder;
+    unique_lzma_stream decoder;
     lzma_mt options{};
     choose_decoder_threads(&options);
     // No timeout: each call returns only once its input is taken in or its
@@ -502,7 +502,7 @@ void wait_for_parent()
     DWORD parent = 0;
     if (find_parent_process(&parent, nullptr) != 0)
         return;
-    UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
+    unique_handle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
     if (!process) {
         RECORD(GetLastError());
         return;
@@ -525,7 +525,7 @@ DWORD hand_on_package(const char* path, DWORD* installer_exit_code)
         return RECORD(ERROR_CALL_NOT_IMPLEMENTED);
     if (_strnicmp(payload_kind, "msi", 3) != 0)
         return RECORD(ERROR_CALL_NOT_IMPLEMENTED);
-    UniqueMalloc<wchar_t> wide(ansi_to_wide(path));
+    unique_malloc<wchar_t> wide(ansi_to_wide(path));
     if (!wide)
         return RECORD(ERROR_OUTOFMEMORY);
     return run_system_installer(wide.get(), installer_exit_code);
@@ -561,7 +561,7 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     size_t before = wcslen(kBefore), path_length = wcslen(path), after = wcslen(kAfter);
     size_t properties = installer_properties != nullptr ? wcslen(installer_properties) : 0;
     size_t parameters_length = before + path_length + after + properties;
-    UniqueMalloc<wchar_t> parameters(static_cast<wchar_t*>(malloc((parameters_length + 1) * sizeof(wchar_t))));
+    unique_malloc<wchar_t> parameters(static_cast<wchar_t*>(malloc((parameters_length + 1) * sizeof(wchar_t))));
     if (!parameters)
         return RECORD(ERROR_OUTOFMEMORY);
     wchar_t* end = parameters.get();
@@ -614,7 +614,7 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     *installer_exit_code = 0;
     if (request.hProcess == nullptr)
         return 0;
-    UniqueHandle installer_process(request.hProcess);
+    unique_handle installer_process(request.hProcess);
     if (wait_without_timeout(installer_process.get()) == WAIT_FAILED)
         return RECORD(GetLastError());
     // The installation's own outcome (1602 cancelled, 1603 failed, 3010

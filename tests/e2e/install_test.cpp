@@ -243,7 +243,7 @@ TEST_F(Install, WaitParentWithoutAParentInstallsAtOnce)
     DWORD thread_id = 0;
     ASSERT_TRUE(parent.wait(30000, &thread_id));
     parent.forget_process();
-    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
+    unique_handle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
     ASSERT_TRUE(thread);
     ResumeThread(thread.get());
     ASSERT_EQ(WaitForSingleObject(thread.get(), 120000), WAIT_OBJECT_0) << "the setup waited for a parent that is gone";
@@ -267,7 +267,7 @@ TEST_F(Install, WaitParentDoesNotWaitForALaterProcessThatGotTheParentsId)
                              {L"UPDATER_CHILD", quote_argument(system_program(L"cmd.exe")) + L" /c exit"}};
     RunningProgram stranger;
     ASSERT_EQ(start_with_reused_id(parent_id, later, &stranger), 0u) << "the parent's id did not come round";
-    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
+    unique_handle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
     ASSERT_TRUE(thread);
     ResumeThread(thread.get());
     ASSERT_EQ(WaitForSingleObject(thread.get(), 60000), WAIT_OBJECT_0) << "the setup waited for the later process";

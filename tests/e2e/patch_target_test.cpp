@@ -137,7 +137,7 @@ TEST_P(HeldTarget, GetsTheNewContentWhereItCanBeWrittenAndKeepsTheOldOtherwise)
     ASSERT_TRUE(write_file(target, kOldContent));
     // This test program is the other process: it holds the target while
     // apply-patch.exe runs.
-    UniqueFile holder(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, GetParam().sharing, nullptr,
+    unique_hfile holder(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, GetParam().sharing, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
     EXPECT_EQ(apply(target), GetParam().result);

@@ -325,7 +325,7 @@ std::vector<std::pair<std::string, std::string>> probe_under(const std::wstring&
     if (exit_first) {
         // The parent is gone; let its child, the probe, run now.
         parent.forget_process();
-        UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, code));
+        unique_handle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, code));
         if (!thread)
             return {};
         ResumeThread(thread.get());
@@ -371,7 +371,7 @@ TEST(UpdaterHandShake, ALaterProcessThatGotTheUpdatersIdIsNotEnded)
                              {L"UPDATER_CHILD", quote_argument(std::wstring(system) + L"\\cmd.exe") + L" /c exit"}};
     RunningProgram stranger;
     ASSERT_EQ(start_with_reused_id(updater_id, later, &stranger), 0u) << "the updater's id did not come round";
-    UniqueHandle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
+    unique_handle thread(OpenThread(THREAD_SUSPEND_RESUME | SYNCHRONIZE, FALSE, thread_id));
     ASSERT_TRUE(thread);
     ResumeThread(thread.get());
     ASSERT_EQ(WaitForSingleObject(thread.get(), 30000), WAIT_OBJECT_0);

@@ -141,7 +141,7 @@ DWORD RunningProgram::start(const ProgramRun& run)
         Sleep(500);
     }
     process_.reset(info.hProcess);
-    UniqueHandle thread(info.hThread);
+    unique_handle thread(info.hThread);
     pid_ = info.dwProcessId;
     if (!AssignProcessToJobObject(job_.get(), info.hProcess)) {
         DWORD error = GetLastError();
@@ -227,7 +227,7 @@ namespace {
 int run_driver(const std::wstring& arguments, DWORD timeout_ms, std::string* output)
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    UniqueHandle read_end, write_end;
+    unique_handle read_end, write_end;
     if (!CreatePipe(read_end.put(), write_end.put(), &inherit, 0))
         return -1;
     SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
@@ -243,7 +243,7 @@ int run_driver(const std::wstring& arguments, DWORD timeout_ms, std::string* out
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(driver.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
         return -1;
-    UniqueHandle process(info.hProcess), thread(info.hThread);
+    unique_handle process(info.hProcess), thread(info.hThread);
     write_end.reset();
 
     char buffer[4096];

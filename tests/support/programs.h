@@ -44,8 +44,8 @@ public:
     ~RunningProgram() { kill(); }
 
 private:
-    UniqueHandle job_;
-    UniqueHandle process_;
+    unique_handle job_;
+    unique_handle process_;
     DWORD pid_ = 0;
 };
 

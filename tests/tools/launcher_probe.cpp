@@ -150,7 +150,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     if (GetEnvironmentVariableA("PROBE_SEARCH", search, sizeof search) > 0) {
         take_channel_option(command_tail);
         bool entered = strcmp(search, "stays") != 0 && enter_module_directory(path);
-        find_java_runtime(path, entered);
+        find_runtime_and_start_application(path, entered);
         return 0;
     }
 

@@ -27,13 +27,13 @@ TEST(StringConvert, RoundTripKeepsTheTextAndItsTerminator)
     ThreadLocale locale(kEnglishUs);
     const char* samples[] = {"", "setup.exe", "C:\\Program Files\\Brackmoor VC\\x", "caf\xE9 \xFC\xDF \x80"};
     for (const char* ansi : samples) {
-        UniqueMalloc<wchar_t> wide(ansi_to_wide(ansi));
+        unique_malloc<wchar_t> wide(ansi_to_wide(ansi));
         ASSERT_TRUE(wide) << ansi;
-        UniqueMalloc<char> back(wide_to_ansi(wide.get()));
+        unique_malloc<char> back(wide_to_ansi(wide.get()));
         ASSERT_TRUE(back) << ansi;
         EXPECT_STREQ(back.get(), ansi);
     }
-    UniqueMalloc<wchar_t> wide(ansi_to_wide("caf\xE9 \x80"));
+    unique_malloc<wchar_t> wide(ansi_to_wide("caf\xE9 \x80"));
     EXPECT_STREQ(wide.get(), L"caf\u00E9 \u20AC");
 }
 
@@ -43,9 +43,9 @@ TEST(StringConvert, FollowsTheProcessCodePageWhateverTheThreadLocale)
     // thread locale (1251) on a 1252 system changes nothing.
     ASSERT_EQ(GetACP(), 1252u);
     ThreadLocale locale(kRussian);
-    UniqueMalloc<wchar_t> wide(ansi_to_wide("\xC0"));
+    unique_malloc<wchar_t> wide(ansi_to_wide("\xC0"));
     EXPECT_STREQ(wide.get(), L"\u00C0");
-    UniqueMalloc<char> ansi(wide_to_ansi(L"\u00C0\u00FF"));
+    unique_malloc<char> ansi(wide_to_ansi(L"\u00C0\u00FF"));
     EXPECT_STREQ(ansi.get(), "\xC0\xFF");
 }
 
@@ -56,7 +56,7 @@ TEST(StringConvert, UnrepresentableCharactersFailInsteadOfTurningIntoOthers)
     // and U+2260 would best-fit to "A", "G" and "=".
     for (const wchar_t* text : {L"x\u0410y", L"\u0100", L"\u011Cjdk", L"a\u2260b", L"\uFF4Adk"}) {
         SetLastError(0);
-        UniqueMalloc<char> ansi(wide_to_ansi(text));
+        unique_malloc<char> ansi(wide_to_ansi(text));
         EXPECT_FALSE(ansi) << ansi.get();
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
     }
