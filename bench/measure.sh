@@ -14,15 +14,28 @@ measure_native() {  # LABEL COMMAND...
 # are read from /proc every 5 ms while it runs (VmHWM is the high-water
 # mark, so the peak is exact; CPU time may miss the last 5 ms). The wall
 # time is that of the whole `wine` command, Wine's own start included.
+# MEASURE_IMAGE names the program to watch when PROGRAM only starts it.
 measure_wine() {  # LABEL PROGRAM ARGUMENTS...
   local label=$1 program=$2; shift 2
-  local name; name=$(basename "$program")
-  local start end pid="" hwm=0 anon=0 now cpu=0 status stat
+  local name; name=${MEASURE_IMAGE:-$(basename "$program")}
+  local start end pid="" hwm=0 anon=0 now cpu=0 status stat before candidate
+  # Processes of that name from earlier runs (zombies among them) are not
+  # this one, nor those of other Wine prefixes (other work on the machine).
+  find_pids() {
+    local p
+    for p in $(if [ -n "${MEASURE_IMAGE:-}" ]; then pgrep -x "${name:0:15}"; else pgrep -f "\\\\$name"; fi); do
+      tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    done
+  }
+  before=" $(find_pids | tr '\n' ' ') "
   start=$(date +%s.%N)
   wine "$program" "$@" >/dev/null 2>&1 &
   local launcher=$!
   for _ in $(seq 1 1000); do
-    pid=$(pgrep -n -f "\\\\$name" || true)
+    for candidate in $(find_pids); do
+      [[ $before == *" $candidate "* ]] && continue
+      grep -q '^VmHWM:' "/proc/$candidate/status" 2>/dev/null && { pid=$candidate; break; }
+    done
     [ -n "$pid" ] && break
     sleep 0.005
   done

@@ -1,42 +1,44 @@
 #!/usr/bin/env bash
 # Benchmark of setup's payload decoding against xz itself, side by side:
 # wall time, CPU time and peak memory of `setup.exe --xzdec` under Wine and
-# of `xz -dc` writing the same file natively, for a package of about
-# 100 MiB of realistic, partly compressible content; then the peak memory
-# for a 1 GiB package against a small one (the package is streamed); then
-# the size of setup.exe without a payload.
+# of xz writing the same file natively, for a package of about 300 MiB of
+# realistic, partly compressible content, wrapped both ways make-setup
+# writes it: in blocks (decoded on every processor; against `xz -T0 -dc`
+# of the same stream and `xz -dc` of the one-block stream) and as one block
+# (--single-block; against `xz -dc`). Then setup's time and private memory
+# on 2, 8 and 16 processors, the peak memory for a 1 GiB package against a
+# small one (the package is streamed), and the size of setup.exe without a
+# payload.
 #
-#   bench/setup-xzdec.sh [SIZE_MIB]      (default 100)
+#   bench/setup-xzdec.sh [SIZE_MIB]      (default 300)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-size_mib=${1:-100}
+size_mib=${1:-300}
 work=$(mktemp -d /tmp/brackmoor-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 "$root/scripts/install-prereqs"
-cmake --preset x64 >/dev/null && cmake --build --preset x64 --target setup msgbox-driver >/dev/null
+cmake --preset x64 >/dev/null && cmake --build --preset x64 --target setup msgbox-driver start-timer >/dev/null
 cmake --preset x86 >/dev/null && cmake --build --preset x86 --target setup >/dev/null
 
-# Realistic content: a third libraries (machine code and symbol tables), a
-# third text, a third incompressible bytes (already compressed media).
-make_content() {  # BYTES OUT
-  local bytes=$1 out=$2 third=$(( $1 / 3 ))
-  {
-    find /usr/x86_64-w64-mingw32/lib /usr/lib/x86_64-linux-gnu -name '*.a' -type f 2>/dev/null | sort \
-      | xargs cat 2>/dev/null | head -c "$third" || true
-    find /usr/share/doc /usr/share/common-licenses -type f 2>/dev/null | sort | xargs cat 2>/dev/null \
-      | { zcat -f 2>/dev/null || true; } | head -c "$third" || true
-    head -c "$third" /dev/zero | openssl enc -aes-128-ctr -nosalt -K 0123456789abcdef0123456789abcdef \
-      -iv 00000000000000000000000000000000 2>/dev/null || true
-  } | head -c "$bytes" >"$out"
-}
+source "$root/bench/package-content.sh"
+
+# setup's limit for the decoder's threads: a quarter of physical memory, at most 512 MiB (in KiB).
+threading_limit=$(awk '/^MemTotal:/ { l = int($2 / 4); print (l < 524288 ? l : 524288) }' /proc/meminfo)
 
 export BRACKMOOR_WINEPREFIX="$root/build/wine/bench"
 source "$root/scripts/wine-env"
 
-echo "preparing a ${size_mib} MiB package..."
+echo "preparing a ${size_mib} MiB package, in blocks and as one block (the one block takes minutes)..."
 make_content $(( size_mib * 1024 * 1024 )) "$work/package.msi"
-"$root/scripts/make-setup" --msi "$work/package.msi" --out "$work/setup.exe" >/dev/null
-wrestool -x --raw --type=10 --name=12 "$work/setup.exe" >"$work/package.msi.xz"
+mkdir -p "$work/blocks" "$work/single"
+# The content is no Windows Installer database, which make-setup --msi
+# refuses: compressed here the way make-setup compresses a package (its
+# layout is pinned by tests/check-make-setup.sh), then embedded as it is.
+xz --format=xz --check=crc64 --lzma2=preset=9e,dict=8MiB --block-size=8MiB --threads=0 -c "$work/package.msi" \
+  >"$work/blocks.xz"
+"$root/scripts/make-setup" --payload "$work/blocks.xz" --out "$work/blocks/setup.exe" >/dev/null
+xz --format=xz --check=crc64 --lzma2=preset=9e,dict=64MiB --threads=1 -c "$work/package.msi" >"$work/package.msi.xz"
+"$root/scripts/make-setup" --payload "$work/package.msi.xz" --out "$work/single/setup.exe" >/dev/null
 
 echo "preparing 1 MiB, 128 MiB and 1 GiB packages (highly compressible, 64 MiB dictionary)..."
 compress() { xz --format=xz --check=crc64 --lzma2=preset=1,dict=64MiB --threads=1 -c "$1" >"$2"; }
@@ -56,27 +58,52 @@ rm -f "$work/big.msi"
 
 mkdir -p "$work/run"
 "$root/scripts/wine-session" --fresh -- bash -s "$work" "$root/build/x64/bin/msgbox-driver.exe" \
-  "$root/bench/measure.sh" >"$work/results.txt" <<'SESSION'
+  "$root/bench/measure.sh" "$root/build/x64/bin/start-timer.exe" >"$work/results.txt" <<'SESSION'
 work=$1
 source "$3"
 cd "$work/run"
 wine cmd /c exit >/dev/null 2>&1
+# Other work on the machine shares the processors: its load goes beside the figures.
+echo "load_before $(cut -d' ' -f1 /proc/loadavg)"
+# What any Windows program costs under Wine: one that only waits half a
+# second; measured before and after the runs, the faster counts (the system
+# may still be writing the earlier outputs to disk).
+measure_wine baseline "$2" --pid 4294967295 --timeout 500
 # Each measurement twice; the second (warm file cache) counts.
 for i in 1 2; do
-  rm -f setup.msi; measure_wine setup "$work/setup.exe" --xzdec
+  rm -f setup.msi; measure_wine setup "$work/single/setup.exe" --xzdec
   measure_native xz sh -c "xz -dc '$work/package.msi.xz' > '$work/run/xz.out'"
+  rm -f setup.msi; measure_wine blocks "$work/blocks/setup.exe" --xzdec
+  measure_native xz_t0 sh -c "xz -T0 -dc '$work/blocks.xz' > '$work/run/xz.out'"
 done
+cmp -s setup.msi "$work/package.msi" && echo "blocks_identical yes" || echo "blocks_identical no"
 # The same sampling for xz's private (anonymous) memory.
-xz -dc "$work/package.msi.xz" >"$work/run/xz.out" &
-xpid=$!; xanon=0
-while status=$(cat "/proc/$xpid/status" 2>/dev/null) && grep -q '^VmHWM:' <<<"$status"; do
-  now=$(awk '/^RssAnon:/ { print $2 }' <<<"$status"); (( now > xanon )) && xanon=$now; sleep 0.005
-done
-wait "$xpid"
-echo "xz_anon $xanon"
-cmp setup.msi "$work/package.msi" && echo "identical yes" || echo "identical no"
+xz_anon() {  # LABEL XZ-ARGUMENTS...
+  local label=$1; shift
+  xz "$@" >"$work/run/xz.out" &
+  local xpid=$! xanon=0 now status
+  while status=$(cat "/proc/$xpid/status" 2>/dev/null) && grep -q '^VmHWM:' <<<"$status"; do
+    now=$(awk '/^RssAnon:/ { print $2 }' <<<"$status"); (( now > xanon )) && xanon=$now; sleep 0.005
+  done
+  wait "$xpid"
+  echo "$label $xanon"
+}
+xz_anon xz_anon -dc "$work/package.msi.xz"
+xz_anon xz_t0_anon -T0 -dc "$work/blocks.xz"
+rm -f setup.msi; measure_wine setup "$work/single/setup.exe" --xzdec
+cmp -s setup.msi "$work/package.msi" && echo "identical yes" || echo "identical no"
 rm -f setup.msi xz.out
-# What any Windows program costs under Wine: one that only waits half a second.
+# Setup allowed on the first P processors only (its affinity; the decoder
+# takes one thread per processor it may use). A machine with fewer
+# processors gives all it has.
+blocks_setup=$(winepath -w "$work/blocks/setup.exe" 2>/dev/null)
+for p in 2 8 16; do
+  used=$(( p < $(nproc) ? p : $(nproc) ))
+  echo "processors_$p $used"
+  rm -f setup.msi; MEASURE_IMAGE=setup.exe measure_wine "blocks_$p" "$4" --processors "$used" 1 "$blocks_setup" --xzdec
+done
+rm -f setup.msi
+echo "load_after $(cut -d' ' -f1 /proc/loadavg)"
 measure_wine baseline "$2" --pid 4294967295 --timeout 500
 rm -f small-setup.msi; measure_wine small "$work/small-setup.exe" --xzdec
 rm -f mid-setup.msi; measure_wine mid "$work/mid-setup.exe" --xzdec
@@ -86,18 +113,38 @@ rm -f big-setup.msi mid-setup.msi small-setup.msi
 SESSION
 
 field() { awk -v k="$1" -v n="$2" '$1 == k { v = $n } END { print v }' "$work/results.txt"; }
+# The faster of the two baseline runs counts.
+awk '$1 == "baseline" && (best == "" || $2 < best) { best = $2; row = $0 } END { print row }' "$work/results.txt" \
+  >>"$work/results.txt"
 ratio() { echo "scale=3; $1 / $2" | bc; }
 mib() { echo "scale=1; $1 / 1024" | bc; }
-printf '\nPayload: %s MiB package, %s bytes compressed\n\n' "$size_mib" "$(stat -c %s "$work/package.msi.xz")"
-printf '%-30s %8s %8s %10s %12s\n' "" "wall s" "CPU s" "peak MiB" "private MiB"
-printf '%-30s %8s %8s %10s %12s\n' "setup.exe --xzdec (Wine)" "$(field setup 2)" "$(field setup 3)" "$(mib "$(field setup 4)")" "$(mib "$(field setup 5)")"
-printf '%-30s %8s %8s %10s %12s\n' "xz -dc (native)" "$(field xz 2)" "$(field xz 3)" "$(mib "$(field xz 4)")" "$(mib "$(field xz_anon 2)")"
-printf '%-30s %8s %8s\n' "ratio setup / xz" "$(ratio "$(field setup 2)" "$(field xz 2)")" "$(ratio "$(field setup 3)" "$(field xz 3)")"
-printf '%-30s %8s %8s %10s %12s\n' "Wine baseline (idle program)" "$(field baseline 2)" "$(field baseline 3)" "$(mib "$(field baseline 4)")" "$(mib "$(field baseline 5)")"
-printf '%-30s %8s %8s\n' "ratio (setup - baseline) / xz" "$(ratio "$(echo "$(field setup 2) - $(field baseline 2) + 0.5" | bc)" "$(field xz 2)")" "$(ratio "$(echo "$(field setup 3) - $(field baseline 3)" | bc)" "$(field xz 3)")"
-printf 'output identical to the package: %s\n' "$(field identical 2)"
+# Wall time of a run less one bare program start (the baseline program waits 0.5 s).
+net() { echo "$1 - $(field baseline 2) + 0.5" | bc; }
+single_bytes=$(stat -c %s "$work/package.msi.xz") blocks_bytes=$(stat -c %s "$work/blocks.xz")
+printf '\nPayload: %s MiB package; one block (64 MiB dictionary) %s bytes; 8 MiB blocks %s bytes (%s %%)\n' \
+  "$size_mib" "$single_bytes" "$blocks_bytes" "+$(echo "scale=1; ($blocks_bytes - $single_bytes) * 100 / $single_bytes" | bc)"
+printf '%s processors here (load average %s before the runs, %s after); threading memory limit %s MiB\n\n' \
+  "$(nproc)" "$(field load_before 2)" "$(field load_after 2)" "$(( threading_limit / 1024 ))"
+printf '%-34s %8s %8s %10s %12s\n' "" "wall s" "CPU s" "peak MiB" "private MiB"
+row() { printf '%-34s %8s %8s %10s %12s\n' "$1" "$(field "$2" 2)" "$(field "$2" 3)" "$(mib "$(field "$2" 4)")" "$(mib "$3")"; }
+row "setup.exe --xzdec, one block" setup "$(field setup 5)"
+row "xz -dc, one block (native)" xz "$(field xz_anon 2)"
+row "setup.exe --xzdec, blocks" blocks "$(field blocks 5)"
+row "xz -T0 -dc, blocks (native)" xz_t0 "$(field xz_t0_anon 2)"
+row "Wine baseline (idle program)" baseline "$(field baseline 5)"
+printf '\nratios of wall time, setup less one program start:\n'
+printf '  %-54s %6s\n' "one block / xz -dc one block (1.00 or less)" "$(ratio "$(net "$(field setup 2)")" "$(field xz 2)")"
+printf '  %-54s %6s\n' "blocks / xz -dc one block (0.25 or less on 8+ cores)" "$(ratio "$(net "$(field blocks 2)")" "$(field xz 2)")"
+printf '  %-54s %6s\n' "blocks / xz -T0 -dc blocks (1.10 or less)" "$(ratio "$(net "$(field blocks 2)")" "$(field xz_t0 2)")"
+printf 'output identical to the package: one block %s, blocks %s\n' "$(field identical 2)" "$(field blocks_identical 2)"
 budget=$(( $(field xz 4) + $(field baseline 4) + 16 * 1024 ))
-printf 'peak budget (xz + Wine baseline + 16 MiB): %s MiB; setup: %s MiB peak, %s MiB private\n' "$(mib $budget)" "$(mib "$(field setup 4)")" "$(mib "$(field setup 5)")"
+printf 'peak budget, one block (xz + Wine baseline + 16 MiB): %s MiB; setup: %s MiB peak, %s MiB private\n' "$(mib $budget)" "$(mib "$(field setup 4)")" "$(mib "$(field setup 5)")"
+printf '\nblocks on P processors (started by start-timer.exe with the affinity)\n'
+printf '%-12s %10s %8s %8s %12s %14s %22s\n' "processors" "used here" "wall s" "CPU s" "private MiB" "limit+64 MiB" "ratio to xz -dc 1 block"
+for p in 2 8 16; do
+  printf '%-12s %10s %8s %8s %12s %14s %22s\n' "$p" "$(field processors_$p 2)" "$(field blocks_$p 2)" "$(field blocks_$p 3)" \
+    "$(mib "$(field blocks_$p 5)")" "$(( threading_limit / 1024 + 64 ))" "$(ratio "$(net "$(field blocks_$p 2)")" "$(field xz 2)")"
+done
 printf '(setup reads its payload in place from its own mapped image: those pages count in its peak\n resident size, clean and file-backed, but not in its private memory.)\n\n'
 printf '%-30s %10s %12s\n' "streaming" "peak MiB" "private MiB"
 for k in small mid big; do

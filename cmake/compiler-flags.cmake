@@ -36,6 +36,11 @@ endif()
 # Options of the program code itself (not of test frameworks): no exceptions.
 function(brackmoor_program_options target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  # Without exceptions, 32-bit x86 code needs no DWARF unwind tables (the
+  # dependency libraries leave them out too); they would only grow setup.exe.
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-fno-asynchronous-unwind-tables>)
+  endif()
 endfunction()
 
 # Native builds: sanitizers on everything, and coverage for the fuzzers.

@@ -1,9 +1,13 @@
-# brackmoor_setup_package(<target> [MSI <package> | PAYLOAD <bytes>] [KIND <kind>] [VERSION <version>]
-#                         [OUTPUT_NAME <name>] [LEGACY_CODE_PAGE])
+# brackmoor_setup_package(<target> [MSI <package> [SINGLE_BLOCK] | PAYLOAD <bytes>] [KIND <kind>]
+#                         [VERSION <version>] [OUTPUT_NAME <name>] [LEGACY_CODE_PAGE])
 #
 # A setup program around a payload, linked from the compiled setup code:
-#   MSI      a Windows Installer package, compressed as setup expects it
-#            (one xz stream, one block, LZMA2 with a 64 MiB dictionary, CRC64)
+#   MSI      a Windows Installer package, compressed as setup expects it:
+#            one xz stream of independent blocks of 8 MiB (LZMA2 with an
+#            8 MiB dictionary, CRC64, sizes in every block header), which
+#            setup decodes on all processors
+#   SINGLE_BLOCK  with MSI: one block with a 64 MiB dictionary instead, a
+#            little smaller, decoded on one processor
 #   PAYLOAD  bytes embedded as they are (tests: broken or foreign payloads)
 #   KIND     the payload kind, "msi" by default
 #   VERSION  the version block's version, BRACKMOOR_VERSION by default
@@ -11,7 +15,7 @@
 # Without MSI or PAYLOAD the program carries no payload. Another project
 # that adds this tree with add_subdirectory calls it too (see README.md).
 function(brackmoor_setup_package target)
-  cmake_parse_arguments(arg "LEGACY_CODE_PAGE" "MSI;PAYLOAD;KIND;VERSION;OUTPUT_NAME" "" ${ARGN})
+  cmake_parse_arguments(arg "SINGLE_BLOCK;LEGACY_CODE_PAGE" "MSI;PAYLOAD;KIND;VERSION;OUTPUT_NAME" "" ${ARGN})
   if(NOT arg_KIND)
     set(arg_KIND msi)
   endif()
@@ -36,9 +40,16 @@ function(brackmoor_setup_package target)
   if(arg_MSI)
     get_filename_component(package ${arg_MSI} ABSOLUTE)
     set(bytes ${dir}/payload.xz)
+    if(arg_SINGLE_BLOCK)
+      set(layout --lzma2=preset=9e,dict=64MiB --threads=1)
+    else()
+      # xz's multi-threaded encoder writes the sizes the parallel decoder
+      # needs into each block header; its output does not depend on the
+      # number of threads.
+      set(layout --lzma2=preset=9e,dict=8MiB --block-size=8MiB --threads=0)
+    endif()
     add_custom_command(OUTPUT ${bytes}
-      COMMAND ${BRACKMOOR_XZ} --format=xz --check=crc64 --lzma2=preset=9e,dict=64MiB --threads=1
-              --stdout ${package} > ${bytes}
+      COMMAND ${BRACKMOOR_XZ} --format=xz --check=crc64 ${layout} --stdout ${package} > ${bytes}
       DEPENDS ${package} VERBATIM)
   elseif(arg_PAYLOAD)
     get_filename_component(bytes ${arg_PAYLOAD} ABSOLUTE)

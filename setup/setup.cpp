@@ -19,6 +19,7 @@
 #include "lzma_owner.h"
 #include "owners.h"
 #include "processes.h"
+#include "progress_window.h"
 #include "resource.h"
 #include "setup_options.h"
 #include "string_convert.h"
@@ -398,13 +399,53 @@ DWORD create_package_file(PackageFile* package)
     return 0;
 }
 
+constexpr uint32_t kMaxDecoderThreads = 16;
+// A 32-bit process has 2 GiB of addresses, the mapped payload among them.
+constexpr uint64_t kMaxThreadingMemory = sizeof(void*) == 4 ? 256ull << 20 : 512ull << 20;
+constexpr DWORD kProgressDelay = 1000;  // ms of decoding before the window shows
+
+// Threads and memory for the decoder: one thread per processor, at most 16,
+// in at most a quarter of physical memory and never more than 512 MiB
+// (256 MiB for the 32-bit program). Beyond that limit the decoder takes
+// fewer threads (or decodes on this one, as it does for a stream of one
+// block); it never refuses a stream for memory. The processors are those
+// this process may run on: one started with an affinity (start /affinity,
+// a job) gets no threads it cannot use.
+void choose_decoder_threads(lzma_mt* options)
+{
+    DWORD processors = 0;
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask))
+        for (; process_mask != 0; process_mask &= process_mask - 1)
+            ++processors;
+    if (processors == 0) {
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        processors = system.dwNumberOfProcessors;
+    }
+    options->threads = processors == 0 ? 1 : processors < kMaxDecoderThreads ? processors : kMaxDecoderThreads;
+    options->memlimit_threading = kMaxThreadingMemory;
+    MEMORYSTATUSEX memory;
+    memory.dwLength = sizeof memory;
+    if (GlobalMemoryStatusEx(&memory) && memory.ullTotalPhys / 4 < options->memlimit_threading)
+        options->memlimit_threading = memory.ullTotalPhys / 4;
+    options->memlimit_stop = UINT64_MAX;
+}
+
 // Decodes the xz stream in `bytes` into `file`, 8192 bytes in and out at a
-// time. Only a stream the decoder reports as ended counts as decoded; bytes
-// after its end are passed over.
+// time, on as many threads as the stream's blocks allow. Only a stream the
+// decoder reports as ended counts as decoded; bytes after its end are
+// ignored. A run that is neither quiet nor --xzdec shows the progress window
+// once decoding takes a while; it is gone when this returns.
 DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
 {
     unique_lzma_stream decoder;
-    switch (lzma_stream_decoder(&decoder.stream, UINT64_MAX, 0)) {
+    lzma_mt options{};
+    choose_decoder_threads(&options);
+    // No timeout: each call returns only once its input is taken in or its
+    // output buffer is full.
+    options.timeout = 0;
+    switch (lzma_stream_decoder_mt(&decoder.stream, &options)) {
     case LZMA_OK:
         break;
     case LZMA_MEM_ERROR:
@@ -415,36 +456,43 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
         return RECORD(ERROR_OPEN_FAILED);
     }
 
+    ProgressWindow progress;
+    if (!setup_options.quiet && !setup_options.xzdec)
+        progress_window_open(&progress, size, kProgressDelay);
+
+    // The next chunk goes in as soon as the decoder has taken the last one,
+    // whether or not output came: the threads decode blocks ahead of the
+    // output only with input to work on.
     uint8_t output[kChunkSize];
-    bool ended = false;
     const BYTE* position = bytes;
     DWORD remaining = size;
-    while (remaining > 0) {
-        DWORD chunk = remaining < kChunkSize ? remaining : kChunkSize;
-        remaining -= chunk;
+    for (;;) {
+        if (decoder.stream.avail_in == 0 && remaining > 0) {
+            DWORD chunk = remaining < kChunkSize ? remaining : kChunkSize;
+            decoder.stream.next_in = position;
+            decoder.stream.avail_in = chunk;
+            position += chunk;
+            remaining -= chunk;
+            progress_window_update(&progress, size - remaining);
+        }
         lzma_action action = remaining == 0 ? LZMA_FINISH : LZMA_RUN;
-        decoder.stream.next_in = position;
-        decoder.stream.avail_in = chunk;
-        for (;;) {
-            decoder.stream.next_out = output;
-            decoder.stream.avail_out = kChunkSize;
-            lzma_ret result = lzma_code(&decoder.stream, action);
-            if (result == LZMA_STREAM_END)
-                ended = true;
-            else if (result != LZMA_OK)
-                return RECORD(ERROR_WRITE_FAULT);
-            DWORD produced = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
-            if (produced == 0)
-                break;
+        decoder.stream.next_out = output;
+        decoder.stream.avail_out = kChunkSize;
+        lzma_ret result = lzma_code(&decoder.stream, action);
+        if (result != LZMA_OK && result != LZMA_STREAM_END)
+            return RECORD(ERROR_WRITE_FAULT);
+        DWORD produced = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
+        if (produced != 0) {
             DWORD written = 0;
             if (!WriteFile(file, output, produced, &written, nullptr))
                 return RECORD(GetLastError());
         }
-        position += chunk;
+        if (result == LZMA_STREAM_END)
+            return 0;
+        // All input taken and nothing more to give: the stream is cut.
+        if (produced == 0 && remaining == 0 && decoder.stream.avail_in == 0)
+            return RECORD(ERROR_WRITE_FAULT);
     }
-    if (!ended)
-        return RECORD(ERROR_WRITE_FAULT);
-    return 0;
 }
 
 // With --wait-parent: blocks until the parent process has ended. Failures

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/make-setup wraps a package the way setup reads it: one xz stream
-# with one block, LZMA2 with a 64 MiB dictionary and CRC64, nothing after
-# it; --payload embeds bytes as they are; the result is reproducible;
+# of independent blocks of 8 MiB, LZMA2 with an 8 MiB dictionary, CRC64,
+# both sizes in every block header (what the parallel decoder needs),
+# nothing after it; with --single-block one block with a 64 MiB dictionary;
+# --payload embeds bytes as they are; the result is reproducible;
 # --version sets the version block of setup and launcher, and the next run
 # without it is back at the default.
 #   check-make-setup.sh SOURCE_DIR PACKAGE.msi
@@ -9,18 +11,44 @@ set -euo pipefail
 root=$1 package=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+fail() { echo "$*" >&2; exit 1; }
 
+# payload SETUP OUT: the payload resource of SETUP, which must decode to PACKAGE.
+payload() {
+  wrestool -x --raw --type=10 --name=12 "$1" >"$2"
+  xz -dc "$2" | cmp - "$3" || fail "$1: the payload does not decode to $3"
+  xz -lvv "$2" >"$2.list"
+  grep -Eq '^ +Streams: +1$' "$2.list" || fail "$1: not one stream"
+  grep -Eq '^ +Check: +CRC64$' "$2.list" || fail "$1: not CRC64"
+  grep -Eq '^ +Stream Padding: +0 B$' "$2.list" || fail "$1: stream padding"
+  # Nothing after the stream: its size is the resource's size.
+  [ "$(xz -lvv --robot "$2" | awk -F"\t" '$1 == "totals" { print $4 }')" = "$(stat -c %s "$2")" ] \
+    || fail "$1: bytes after the stream"
+}
+# blocks LIST: one line per block: uncompressed size, header flags, filter.
+blocks() { xz -lvv --robot "$1" | awk -F"\t" '$1 == "block" { print $8, $13, $16 }'; }
+
+# Blocks: a package of 20 MiB gives two full blocks and the rest.
 "$root/scripts/make-setup" --msi "$package" --out "$work/setup.exe" >/dev/null
-wrestool -x --raw --type=10 --name=12 "$work/setup.exe" >"$work/payload.xz"
-xz -dc "$work/payload.xz" | cmp - "$package"
-xz -lvv "$work/payload.xz" >"$work/list.txt"
-grep -Eq '^ +Streams: +1$' "$work/list.txt"
-grep -Eq '^ +Blocks: +1$' "$work/list.txt"
-grep -Eq '^ +Check: +CRC64$' "$work/list.txt"
-grep -Eq '^ +Stream Padding: +0 B$' "$work/list.txt"
-grep -q -- '--lzma2=dict=64MiB' "$work/list.txt"
-# Nothing after the stream: its size is the resource's size.
-[ "$(xz -lvv --robot "$work/payload.xz" | awk -F"\t" '$1 == "totals" { print $4 }')" = "$(stat -c %s "$work/payload.xz")" ]
+payload "$work/setup.exe" "$work/payload.xz" "$package"
+[ "$(blocks "$work/payload.xz")" = "$(stat -c %s "$package") cu --lzma2=dict=8MiB" ] \
+  || { blocks "$work/payload.xz" >&2; fail "the small package is not one block with its sizes"; }
+cp "$package" "$work/big.msi"
+head -c $(( 16 * 1024 * 1024 )) /dev/zero | openssl enc -aes-128-ctr -nosalt -K 00112233445566778899aabbccddeeff \
+  -iv 0 2>/dev/null | base64 -w 76 >>"$work/big.msi"
+truncate -s 20M "$work/big.msi"
+"$root/scripts/make-setup" --msi "$work/big.msi" --out "$work/big.exe" >/dev/null
+payload "$work/big.exe" "$work/big.xz" "$work/big.msi"
+expected="8388608 cu --lzma2=dict=8MiB
+8388608 cu --lzma2=dict=8MiB
+4194304 cu --lzma2=dict=8MiB"
+[ "$(blocks "$work/big.xz")" = "$expected" ] || { blocks "$work/big.xz" >&2; fail "the 20 MiB package is not in 8 MiB blocks"; }
+
+# One block, as --single-block asks.
+"$root/scripts/make-setup" --msi "$work/big.msi" --single-block --out "$work/single.exe" >/dev/null
+payload "$work/single.exe" "$work/single.xz" "$work/big.msi"
+grep -Eq '^ +Blocks: +1$' "$work/single.xz.list" || fail "--single-block: not one block"
+grep -q -- '--lzma2=dict=64MiB' "$work/single.xz.list" || fail "--single-block: not a 64 MiB dictionary"
 
 # version_of PROGRAM: the file and product version of its version block,
 # as numbers and as texts.
@@ -32,9 +60,12 @@ version_of() { wrestool -x --raw --type=16 "$1" | perl "$root/tests/tools/versio
 [ "$(version_of "$work/BrackmoorVC.exe")" = "65535.0.10.65534 65535.0.10.65534 65535.0.10.65534 65535.0.10.65534" ] \
   || { echo "launcher --version: $(version_of "$work/BrackmoorVC.exe")" >&2; exit 1; }
 
-# Byte for byte the same as the first, the version given before included.
+# Byte for byte the same as the first, the version given before included,
+# whatever the number of processors that compressed it.
 "$root/scripts/make-setup" --msi "$package" --out "$work/again.exe" >/dev/null
 cmp "$work/setup.exe" "$work/again.exe"
+taskset -c 0 "$root/scripts/make-setup" --msi "$work/big.msi" --out "$work/big-again.exe" >/dev/null
+cmp "$work/big.exe" "$work/big-again.exe" || fail "the blocks depend on the number of processors"
 
 printf 'raw bytes' >"$work/raw.bin"
 "$root/scripts/make-setup" --payload "$work/raw.bin" --kind zip --arch x86 --out "$work/raw.exe" >/dev/null

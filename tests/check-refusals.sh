@@ -59,6 +59,8 @@ make_setup_cases=(
   "-|--launcher with --arch x86: the launcher is built for x64 only|--launcher --arch x86 --out $work/dist/BrackmoorVC.exe"
   "-|--arch arm64: is x64 or x86|--msi $in/good.msi --arch arm64 --out $out"
   "-|--jre goes with --demo|--msi $in/good.msi --jre $in/no-runtime --out $out"
+  "-|--single-block goes with --msi or --demo|--payload $in/good.msi --single-block --out $out"
+  "-|--single-block goes with --msi or --demo|--launcher --single-block --out $work/dist/BrackmoorVC.exe"
   "-|--jre $in/no-runtime: is not a Windows Java runtime|--demo --jre $in/no-runtime --out $out"
   "-|--jre $in/missing: no such directory|--demo --jre $in/missing --out $out"
   "-|--sign $in/cert.pfx: BRACKMOOR_SIGN_PASSWORD is not set|--msi $in/good.msi --sign $in/cert.pfx --out $out"

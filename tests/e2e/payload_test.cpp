@@ -135,6 +135,56 @@ TEST(Stream, OneFlippedBitIsRefused)
     }
 }
 
+// The test package in blocks of 16 KiB: four blocks, decoded in parallel.
+// A block of 16 KiB compresses to little more than 16 KiB, so every byte
+// from 17 KiB on belongs to a later block than the first.
+std::string block_stream() { return read_file(test_directory() + L"\\test-package.blocks.xz"); }
+constexpr size_t kLaterBlocks = 17 * 1024;
+
+TEST(Blocks, AStreamOfSeveralBlocksDecodesAndTrailingBytesAreIgnored)
+{
+    std::string stream = block_stream(), package = test_package();
+    ASSERT_GT(stream.size(), kLaterBlocks + 8192) << "the stream should have blocks after the first";
+    expect_decoded(extract(stream), package, "blocks");
+    expect_decoded(extract(stream + std::string(3 * 8192 + 5, 'x')), package, "blocks and trailing bytes");
+}
+
+TEST(Blocks, BlocksWithoutSizesInTheirHeadersDecode)
+{
+    std::string stream = read_file(test_directory() + L"\\test-package.unsized-blocks.xz");
+    ASSERT_GT(stream.size(), kLaterBlocks + 8192);
+    expect_decoded(extract(stream), test_package(), "blocks without sizes");
+}
+
+TEST(Blocks, AStreamCutInsideALaterBlockIsRefused)
+{
+    std::string stream = block_stream();
+    std::vector<size_t> cuts;
+    for (size_t cut = kLaterBlocks; cut < stream.size(); cut += 613)
+        cuts.push_back(cut);
+    for (size_t back = 1; back <= 24; ++back)
+        cuts.push_back(stream.size() - back);
+    for (size_t cut : cuts)
+        expect_refused(extract(stream.substr(0, cut)), "cut at " + std::to_string(cut));
+}
+
+TEST(Blocks, OneFlippedBitInALaterBlockIsRefused)
+{
+    std::string stream = block_stream();
+    std::vector<size_t> positions;
+    for (size_t p = kLaterBlocks; p < stream.size(); p += 1009)
+        positions.push_back(p);
+    for (size_t back : {1, 6, 12, 20})
+        positions.push_back(stream.size() - back);
+    for (size_t position : positions) {
+        for (int bit : {0, 7}) {
+            std::string broken = stream;
+            broken[position] = static_cast<char>(broken[position] ^ (1 << bit));
+            expect_refused(extract(broken), "bit " + std::to_string(bit) + " of byte " + std::to_string(position));
+        }
+    }
+}
+
 TEST(Stream, NotXzAtAllIsRefused)
 {
     expect_refused(extract(test_package()), "the package itself, not compressed");

@@ -220,9 +220,12 @@ DWORD start_with_reused_id(DWORD id, const ProgramRun& run, RunningProgram* prog
     return ERROR_NOT_FOUND;
 }
 
-int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBoxSeen* seen)
+namespace {
+
+// Runs msgbox-driver.exe with `arguments` and a bound of `timeout_ms`;
+// gives its exit code (-1 when it could not be run) and its output.
+int run_driver(const std::wstring& arguments, DWORD timeout_ms, std::string* output)
 {
-    *seen = MessageBoxSeen{};
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     unique_handle read_end, write_end;
     if (!CreatePipe(read_end.put(), write_end.put(), &inherit, 0))
@@ -230,10 +233,7 @@ int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBo
     SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
 
     std::wstring driver = test_directory() + L"\\msgbox-driver.exe";
-    wchar_t press_wide[32] = {};
-    MultiByteToWideChar(CP_ACP, 0, press, -1, press_wide, 31);
-    std::wstring line = quote_argument(driver) + L" --pid " + std::to_wstring(pid) + L" --timeout " +
-                        std::to_wstring(timeout_ms) + L" --press " + press_wide;
+    std::wstring line = quote_argument(driver) + L" " + arguments + L" --timeout " + std::to_wstring(timeout_ms);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -246,17 +246,39 @@ int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBo
     unique_handle process(info.hProcess), thread(info.hThread);
     write_end.reset();
 
-    std::string output;
     char buffer[4096];
     DWORD got = 0;
     while (ReadFile(read_end.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-        output.append(buffer, got);
+        output->append(buffer, got);
     if (WaitForSingleObject(process.get(), timeout_ms + 15000) != WAIT_OBJECT_0) {
         TerminateProcess(process.get(), 1);
         return -1;
     }
     DWORD code = 1;
     GetExitCodeProcess(process.get(), &code);
+    return static_cast<int>(code);
+}
+
+// "left,top,width,height" as a rectangle.
+RECT window_rectangle(const std::string& value)
+{
+    long left = 0, top = 0, width = 0, height = 0;
+    if (sscanf(value.c_str(), "%ld,%ld,%ld,%ld", &left, &top, &width, &height) != 4)
+        return RECT{};
+    return RECT{left, top, left + width, top + height};
+}
+
+}  // namespace
+
+int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBoxSeen* seen)
+{
+    *seen = MessageBoxSeen{};
+    wchar_t press_wide[32] = {};
+    MultiByteToWideChar(CP_ACP, 0, press, -1, press_wide, 31);
+    std::string output;
+    int code = run_driver(L"--pid " + std::to_wstring(pid) + L" --press " + press_wide, timeout_ms, &output);
+    if (code < 0)
+        return code;
 
     for (const auto& [key, value] : parse_rows(output)) {
         if (key == "pid")
@@ -269,11 +291,8 @@ int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBo
             seen->icon = value;
         else if (key == "pressed")
             seen->pressed = value;
-        else if (key == "window") {
-            long left = 0, top = 0, width = 0, height = 0;
-            if (sscanf(value.c_str(), "%ld,%ld,%ld,%ld", &left, &top, &width, &height) == 4)
-                seen->window = RECT{left, top, left + width, top + height};
-        }
+        else if (key == "window")
+            seen->window = window_rectangle(value);
         else if (key == "buttons")
             for (size_t b = 0; b < value.size();) {
                 size_t comma = value.find(',', b);
@@ -283,7 +302,27 @@ int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBo
                 b = comma + 1;
             }
     }
-    return static_cast<int>(code);
+    return code;
+}
+
+int read_progress_window(DWORD pid, DWORD timeout_ms, ProgressWindowSeen* seen)
+{
+    *seen = ProgressWindowSeen{};
+    std::string output;
+    int code = run_driver(L"--progress --pid " + std::to_wstring(pid), timeout_ms, &output);
+    for (const auto& [key, value] : parse_rows(output)) {
+        if (key == "pid")
+            seen->pid = strtoul(value.c_str(), nullptr, 10);
+        else if (key == "caption")
+            seen->caption = value;
+        else if (key == "text")
+            seen->text = value;
+        else if (key == "window")
+            seen->window = window_rectangle(value);
+        else if (key == "progress")
+            sscanf(value.c_str(), "%ld/%ld", &seen->position, &seen->limit);
+    }
+    return code;
 }
 
 CompletedRun run_program(const ProgramRun& run, const std::vector<const char*>& answers, DWORD timeout_ms)

@@ -73,6 +73,20 @@ struct MessageBoxSeen {
 // 2 no box in time, 3 no such button, other values for driver failures.
 int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBoxSeen* seen);
 
+struct ProgressWindowSeen {
+    DWORD pid = 0;
+    std::string caption;  // UTF-8
+    std::string text;     // UTF-8
+    long position = -1;   // of the progress bar
+    long limit = -1;      // the bar's upper limit
+    RECT window{};
+};
+
+// Waits at most `timeout_ms` for a window with a progress bar of process
+// `pid` or its descendants and reads it. Returns the driver's exit code:
+// 0 seen, 2 no such window in time.
+int read_progress_window(DWORD pid, DWORD timeout_ms, ProgressWindowSeen* seen);
+
 // Runs a program to its end: answers up to `answers.size()` boxes with the
 // given buttons in order, then waits for the exit. False (and the program
 // ended) when a box is missing or the program outlives `timeout_ms`.

@@ -7,6 +7,9 @@
 //                                    start programs through `wine`
 // --press answer presses OK, else No, else Cancel, else the first button:
 // the answer that lets a program end, for scripts that run unattended.
+//   msgbox-driver --progress (--pid PID | --image NAME) [--timeout MS]
+//                                    reads a window with a progress bar
+//                                    instead (setup's unpacking window)
 //
 // Output, one field a line, values escaped (\\ \n \r \t \xNN) and in UTF-8:
 //   pid=<process that shows the box>
@@ -17,9 +20,12 @@
 //   window=<left>,<top>,<width>,<height>   the box with its frame, in screen
 //                             pixels (scripts cut screenshots with it)
 //   pressed=<name>            (only when a button was pressed)
+// With --progress: pid, caption, text (its first static control), window and
+//   progress=<position>/<upper limit of the bar>
 // Exit code: 0 box found (and pressed), 2 no box within the time, 3 the box
 // has no such button, 1 bad usage or a failure of the driver itself.
 #include <windows.h>
+#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include "report_rows.h"
@@ -93,6 +99,7 @@ std::set<DWORD> process_tree(DWORD root, const wchar_t* image)
 
 struct Search {
     std::set<DWORD> pids;
+    bool progress = false;  // a window with a progress bar, not a box
     HWND found = nullptr;
     DWORD owner = 0;
 };
@@ -104,10 +111,15 @@ BOOL CALLBACK find_box(HWND window, LPARAM param)
     GetWindowThreadProcessId(window, &pid);
     if (!search->pids.count(pid) || !IsWindowVisible(window))
         return TRUE;
-    wchar_t cls[32] = {};
-    GetClassNameW(window, cls, 32);
-    if (wcscmp(cls, L"#32770") != 0 || GetDlgItem(window, kTextControlId) == nullptr)
-        return TRUE;
+    if (search->progress) {
+        if (FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr) == nullptr)
+            return TRUE;
+    } else {
+        wchar_t cls[32] = {};
+        GetClassNameW(window, cls, 32);
+        if (wcscmp(cls, L"#32770") != 0 || GetDlgItem(window, kTextControlId) == nullptr)
+            return TRUE;
+    }
     search->found = window;
     search->owner = pid;
     return FALSE;
@@ -274,8 +286,34 @@ std::string identify_icon(const std::vector<Child>& children)
 
 int usage()
 {
-    fprintf(stderr, "usage: msgbox-driver (--pid PID | --image NAME) [--timeout MS] [--press ok|yes|no|cancel|none|answer]\n");
+    fprintf(stderr, "usage: msgbox-driver [--progress] (--pid PID | --image NAME) [--timeout MS] [--press ok|yes|no|cancel|none|answer]\n");
     return 1;
+}
+
+// A number a window of another process answers, or -1.
+long long window_number(HWND window, UINT message, WPARAM wparam)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wparam, 0, SMTO_ABORTIFHUNG, 2000, &result))
+        return -1;
+    return static_cast<long long>(static_cast<LONG>(result));
+}
+
+// The rows of a progress window: its caption, text and the bar's position.
+int report_progress_window(const Search& search)
+{
+    HWND window = search.found;
+    HWND bar = FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr);
+    HWND text = FindWindowExW(window, nullptr, L"Static", nullptr);
+    printf("pid=%lu\n", search.owner);
+    printf("caption=%s\n", escape_row_value(utf8_of_wide(window_text(window).c_str())).c_str());
+    printf("text=%s\n",
+           text != nullptr ? escape_row_value(utf8_of_wide(window_text(text).c_str())).c_str() : "");
+    printf("progress=%lld/%lld\n", window_number(bar, PBM_GETPOS, 0), window_number(bar, PBM_GETRANGE, FALSE));
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    printf("window=%ld,%ld,%ld,%ld\n", frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
+    return 0;
 }
 
 }  // namespace
@@ -286,8 +324,11 @@ int main(int argc, char** argv)
     std::wstring image;
     DWORD timeout = 30000;
     const char* press = "none";
+    bool progress = false;
     for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--pid") == 0 && i + 1 < argc)
+        if (strcmp(argv[i], "--progress") == 0)
+            progress = true;
+        else if (strcmp(argv[i], "--pid") == 0 && i + 1 < argc)
             root = strtoul(argv[++i], nullptr, 0);
         else if (strcmp(argv[i], "--image") == 0 && i + 1 < argc)
             for (const char* c = argv[++i]; *c; ++c)
@@ -303,13 +344,14 @@ int main(int argc, char** argv)
     bool answer = _stricmp(press, "answer") == 0;
     if (!answer && _stricmp(press, "none") != 0 && (press_id = button_id(press)) == 0)
         return usage();
-    if ((root == 0) == image.empty())
+    if ((root == 0) == image.empty() || (progress && (answer || press_id != 0)))
         return usage();
     const wchar_t* image_name = image.empty() ? nullptr : image.c_str();
 
     // No blocking wait exists for a window of another process: look again
     // every 50 ms until the bound.
     Search search;
+    search.progress = progress;
     ULONGLONG deadline = GetTickCount64() + timeout;
     for (;;) {
         search.pids = process_tree(root, image_name);
@@ -319,9 +361,11 @@ int main(int argc, char** argv)
         Sleep(50);
     }
     if (search.found == nullptr) {
-        fprintf(stderr, "msgbox-driver: no message box within %lu ms\n", timeout);
+        fprintf(stderr, "msgbox-driver: no %s within %lu ms\n", progress ? "progress window" : "message box", timeout);
         return 2;
     }
+    if (progress)
+        return report_progress_window(search);
     HWND box = search.found;
     // Let the box finish painting before its icon is read off the screen.
     UpdateWindow(box);

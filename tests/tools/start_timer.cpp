@@ -1,6 +1,8 @@
-// start-timer N COMMAND-LINE: starts the command line N times, one after
-// the other, waiting for each to end, and prints the mean and the fastest
-// wall time in milliseconds: "mean_ms=… min_ms=…". For the benchmarks.
+// start-timer [--processors P] N COMMAND-LINE: starts the command line N
+// times, one after the other, waiting for each to end, and prints the mean
+// and the fastest wall time in milliseconds: "mean_ms=… min_ms=…". With
+// --processors, each program may run on the first P processors only (its
+// affinity, set before it runs). For the benchmarks.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,11 +11,21 @@
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 3)
+    int first = 1;
+    DWORD_PTR affinity = 0;
+    if (argc > 2 && wcscmp(argv[1], L"--processors") == 0) {
+        int processors = _wtoi(argv[2]);
+        if (processors <= 0 || processors > static_cast<int>(sizeof affinity * 8))
+            return 2;
+        affinity = processors == static_cast<int>(sizeof affinity * 8) ? ~DWORD_PTR{0}
+                                                                        : (DWORD_PTR{1} << processors) - 1;
+        first = 3;
+    }
+    if (argc < first + 2)
         return 2;
-    int runs = _wtoi(argv[1]);
+    int runs = _wtoi(argv[first]);
     // The command line as given after the count, verbatim.
-    const wchar_t* line = wcsstr(GetCommandLineW(), argv[2]);
+    const wchar_t* line = wcsstr(GetCommandLineW(), argv[first + 1]);
     if (runs <= 0 || line == nullptr)
         return 2;
     LARGE_INTEGER frequency;
@@ -26,8 +38,14 @@ int wmain(int argc, wchar_t** argv)
         PROCESS_INFORMATION process{};
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
-        if (!CreateProcessW(nullptr, copy, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        if (!CreateProcessW(nullptr, copy, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                            &process))
             return 3;
+        if (affinity != 0 && !SetProcessAffinityMask(process.hProcess, affinity)) {
+            TerminateProcess(process.hProcess, 1);
+            return 4;
+        }
+        ResumeThread(process.hThread);
         WaitForSingleObject(process.hProcess, INFINITE);
         QueryPerformanceCounter(&end);
         CloseHandle(process.hThread);

@@ -1,0 +1,15 @@
+# Sourced by the payload benchmarks: make_content writes a package-like
+# file of a given size, the same bytes on every run of one machine.
+# Realistic content: a third libraries (machine code and symbol tables), a
+# third text, a third incompressible bytes (already compressed media).
+make_content() {  # BYTES OUT
+  local bytes=$1 out=$2 third=$(( $1 / 3 ))
+  {
+    find /usr/x86_64-w64-mingw32/lib /usr/lib/x86_64-linux-gnu -name '*.a' -type f 2>/dev/null | sort \
+      | xargs cat 2>/dev/null | head -c "$third" || true
+    find /usr/share/doc /usr/share/common-licenses -type f 2>/dev/null | sort | xargs cat 2>/dev/null \
+      | { zcat -f 2>/dev/null || true; } | head -c "$third" || true
+    head -c "$third" /dev/zero | openssl enc -aes-128-ctr -nosalt -K 0123456789abcdef0123456789abcdef \
+      -iv 00000000000000000000000000000000 2>/dev/null || true
+  } | head -c "$bytes" >"$out"
+}
