@@ -96,7 +96,7 @@ void read_options_file(const char* path)
     }
 
     // Each option in the code page the Java runtime reads its options in;
-    // one that would not come back unchanged refuses the file.
+    // one that code page cannot write exactly refuses the file.
     size_t ansi_size = 0;
     char* ansi[kOptionsFileMaxOptions];
     const char* option = bytes.get();
@@ -109,11 +109,11 @@ void read_options_file(const char* path)
                                                  : nullptr);
         converted = wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) ==
                                 wide_size;
+        // wide_to_ansi is exact or gives nothing: no look-alike reaches the runtime.
         if (converted)
             ansi[done] = wide_to_ansi(wide.get());
-        unique_malloc<wchar_t> back(ansi[done] != nullptr ? ansi_to_wide(ansi[done]) : nullptr);
-        converted = back && wcscmp(back.get(), wide.get()) == 0;
-        if (ansi[done] != nullptr)
+        converted = ansi[done] != nullptr;
+        if (converted)
             ansi_size += strlen(ansi[done]) + 1;
     }
     char* joined = nullptr;
@@ -144,15 +144,22 @@ void read_options_file(const char* path)
         free(ansi[i]);
 }
 
+// The file name in `path`: what follows its last separator.
+const char* file_name_of(const char* path)
+{
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c)
+        if (*c == '\\' || *c == '/')
+            name = c + 1;
+    return name;
+}
+
 // `folder` (with its trailing backslash or without), the launcher's name
 // from `own_path` without its extension, and ".vmoptions"; null when
 // out of memory.
 char* options_file_path(const char* folder, size_t folder_length, const char* own_path)
 {
-    const char* name = own_path;
-    for (const char* c = own_path; *c != '\0'; ++c)
-        if (*c == '\\' || *c == '/')
-            name = c + 1;
+    const char* name = file_name_of(own_path);
     const char* dot = strrchr(name, '.');
     size_t name_length = dot != nullptr ? static_cast<size_t>(dot - name) : strlen(name);
     bool separator = folder_length > 0 && folder[folder_length - 1] != '\\';
@@ -173,10 +180,7 @@ char* options_file_path(const char* folder, size_t folder_length, const char* ow
 
 void read_options_files(const char* own_path)
 {
-    const char* name = own_path;
-    for (const char* c = own_path; *c != '\0'; ++c)
-        if (*c == '\\' || *c == '/')
-            name = c + 1;
+    const char* name = file_name_of(own_path);
     unique_malloc<char> installed(options_file_path(own_path, static_cast<size_t>(name - own_path), own_path));
     if (installed)
         read_options_file(installed.get());

@@ -5,6 +5,10 @@
 
 /* The icon group both programs carry, named rather than numbered. */
 #define IDI_LOGO QMLOGOICON
+/* The same name as the code passes it to LoadIconW. */
+#define BRACKMOOR_NAME_TEXT(name) #name
+#define BRACKMOOR_WIDE_NAME(name) L"" BRACKMOOR_NAME_TEXT(name)
+#define IDI_LOGO_NAME BRACKMOOR_WIDE_NAME(IDI_LOGO)
 
 /* setup.exe: its string table and its payload (RT_RCDATA). */
 #define IDS_WOW64_QUESTION 2

@@ -9,6 +9,7 @@
 
 #include "error_report.h"
 #include "processes.h"
+#include "resource.h"
 #include "string_convert.h"
 
 namespace {
@@ -56,7 +57,7 @@ HWND create_window(const wchar_t* title, HFONT font, HWND* bar)
     window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.lpszClassName = kWindowClass;
-    window_class.hIcon = LoadIconW(instance, L"QMLOGOICON");
+    window_class.hIcon = LoadIconW(instance, IDI_LOGO_NAME);
     if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return nullptr;
 

@@ -27,8 +27,9 @@ struct ProgressWindow {
 };
 
 // Starts the thread that shows the window, with the program title as its
-// caption, once `delay_ms` have passed, for work that runs from 0 to `total`. Without a thread (the system refused
-// one) the work goes on and nothing is shown.
+// caption, once `delay_ms` have passed, for work that runs from 0 to
+// `total`. Without a thread (the system refused one) the work goes on and
+// nothing is shown.
 void progress_window_open(ProgressWindow* window, DWORD total, DWORD delay_ms);
 
 // How far the work is; cheap enough to be called for every chunk.
