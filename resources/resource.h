@@ -14,10 +14,48 @@
 #define IDS_WOW64_QUESTION 2
 #define IDS_ERROR_REPORT 4
 #define IDR_PAYLOAD 12
+/* The error report's next step, one per kind of failure a user can act on. */
+#define IDS_HINT_DAMAGED 5
+#define IDS_HINT_NOT_A_SETUP 6
+#define IDS_HINT_DISK_FULL_TEMP 7
+#define IDS_HINT_DISK_FULL_HERE 8
+#define IDS_HINT_ACCESS_DENIED 9
+#define IDS_HINT_PATH_TOO_LONG 10
+#define IDS_HINT_COMMAND_TOO_LONG 11
+#define IDS_HINT_OUT_OF_MEMORY 12
+/* The unpacking window's text. */
+#define IDS_PROGRESS_TEXT 13
 
 /* BrackmoorVC.exe: its string table. */
 #define IDS_CRASH_PROMPT 2
 #define IDS_MISSING_RUNTIME 3
 #define IDS_NOT_RESUMED 4
+/* The missing-runtime box after its first paragraph: the places searched,
+   one line each, then what to do. */
+#define IDS_SEARCH_HEADING 5
+#define IDS_SEARCH_LINE 6
+#define IDS_SEARCH_LINE_PATH 7
+#define IDS_RUNTIME_ADVICE 8
+/* The places, as the lines name them. */
+#define IDS_CANDIDATE_OWN_FOLDER 10
+#define IDS_CANDIDATE_VARIABLE 11
+#define IDS_CANDIDATE_USER_REGISTRATION 12
+#define IDS_CANDIDATE_MACHINE_REGISTRATION 13
+#define IDS_CANDIDATE_SEARCH_PATH 14
+/* Why a place gave no runtime. */
+#define IDS_REASON_NOT_SET 20
+#define IDS_REASON_NO_FOLDER 21
+#define IDS_REASON_NO_RUNTIME 22
+#define IDS_REASON_NO_JVM_DLL 23
+#define IDS_REASON_32_BIT 24
+#define IDS_REASON_NOT_LOADED 25
+#define IDS_REASON_PROGRAM_NOT_FOUND 26
+#define IDS_REASON_NOT_REGISTERED 27
+#define IDS_REASON_VM_NOT_CREATED 28
+#define IDS_REASON_COMMAND_TOO_LONG 29
+#define IDS_REASON_PATH_TOO_LONG 30
+#define IDS_REASON_MAIN_CLASS 31
+#define IDS_REASON_OTHER 32
+#define IDS_REASON_NOT_ENTERED 33
 
 #endif
