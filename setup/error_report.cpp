@@ -17,6 +17,75 @@ char* cached_title = nullptr;  // may be the very string of cached_file_name
 // The report's first insert when the program's name cannot be had.
 const char kFallbackTitle[] = "setup";
 
+// The folder the package is written to, for a person to read: the current
+// one with --xzdec, else the temporary one, without its closing backslash
+// (a drive's root keeps it). False when it cannot be had exactly.
+bool read_package_folder(char (&folder)[MAX_PATH + 1])
+{
+    DWORD length = setup_options.xzdec ? exact_current_directory(MAX_PATH + 1, folder)
+                                       : exact_temp_path(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+        return false;
+    if (length > 3 && folder[length - 1] == '\\')
+        folder[length - 1] = '\0';
+    return true;
+}
+
+// The string of the recorded cause's next step, and whether it names the
+// package's folder; 0 for a cause without one.
+UINT hint_string(DWORD hint, bool* names_folder)
+{
+    *names_folder = hint == kHintDiskFull || hint == kHintAccessDenied;
+    switch (hint) {
+    case kHintDamaged: return IDS_HINT_DAMAGED;
+    case kHintNotASetup: return IDS_HINT_NOT_A_SETUP;
+    case kHintDiskFull: return setup_options.xzdec ? IDS_HINT_DISK_FULL_HERE : IDS_HINT_DISK_FULL_TEMP;
+    case kHintAccessDenied: return IDS_HINT_ACCESS_DENIED;
+    case kHintPathTooLong: return IDS_HINT_PATH_TOO_LONG;
+    case kHintCommandTooLong: return IDS_HINT_COMMAND_TOO_LONG;
+    case kHintOutOfMemory: return IDS_HINT_OUT_OF_MEMORY;
+    default: return 0;
+    }
+}
+
+// The next step for the failure recorded with `code`, formatted into
+// `hint` (released with LocalFree); stays empty when the record holds
+// another code, its cause has no step, or the text cannot be had.
+void format_hint(DWORD code, unique_hlocal<char*>* hint)
+{
+    if (last_error_code() != code)
+        return;
+    bool names_folder = false;
+    UINT id = hint_string(last_error_hint(), &names_folder);
+    char format[1024];
+    if (id == 0 || LoadStringA(GetModuleHandleA(nullptr), id, format, 1024) <= 0)
+        return;
+    char folder[MAX_PATH + 1] = "";
+    if (names_folder && !read_package_folder(folder))
+        return;
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(folder)};
+    FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER, format,
+                   0, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(hint->put()), 0,
+                   reinterpret_cast<va_list*>(inserts));
+}
+
+// `report` and, a blank line below it, `hint`, in a new heap string; null
+// when it cannot be allocated.
+char* join_paragraphs(const char* report, const char* hint)
+{
+    size_t report_length = strlen(report), hint_length = strlen(hint);
+    bool line_ended = report_length >= 2 && memcmp(report + report_length - 2, "\r\n", 2) == 0;
+    const char* gap = line_ended ? "\r\n" : "\r\n\r\n";
+    size_t gap_length = strlen(gap);
+    char* text = static_cast<char*>(malloc(report_length + gap_length + hint_length + 1));
+    if (text == nullptr)
+        return nullptr;
+    memcpy(text, report, report_length);
+    memcpy(text + report_length, gap, gap_length);
+    memcpy(text + report_length + gap_length, hint, hint_length + 1);
+    return text;
+}
+
 }  // namespace
 
 bool read_module_path(char (&path)[MAX_PATH + 1])
@@ -107,6 +176,11 @@ DWORD show_error_report(DWORD code)
                        reinterpret_cast<va_list*>(inserts));
     }
     const char* text = report ? report.get() : system_text.get();
+    unique_hlocal<char*> hint;
+    format_hint(code, &hint);
+    unique_malloc<char> with_hint(hint ? join_paragraphs(text, hint.get()) : nullptr);
+    if (with_hint)
+        text = with_hint.get();
     // A box that could not be shown (no desktop, say) is no report: the run
     // must not end as a success then.
     if (MessageBoxA(nullptr, text, title, MB_ICONERROR) == 0)

@@ -9,16 +9,18 @@ struct LastError {
     uint32_t code;
     char* file;
     int32_t line;
+    uint32_t hint;
 };
 
 // Lives until the process ends: the report reads it last.
-LastError last_error = {0, nullptr, 0};
+LastError last_error = {0, nullptr, 0, 0};
 
 }  // namespace
 
-void last_error_set(uint32_t code, const char* file, int32_t line)
+void last_error_set(uint32_t code, const char* file, int32_t line, uint32_t hint)
 {
     last_error.code = code;
+    last_error.hint = hint;
     size_t length = strlen(file);
     if (last_error.file == nullptr) {
         last_error.file = static_cast<char*>(malloc(length + 1));
@@ -36,3 +38,4 @@ void last_error_set(uint32_t code, const char* file, int32_t line)
 uint32_t last_error_code() { return last_error.code; }
 const char* last_error_file() { return last_error.file; }
 int32_t last_error_line() { return last_error.line; }
+uint32_t last_error_hint() { return last_error.hint; }

@@ -25,13 +25,15 @@
 #include "string_convert.h"
 
 // Records `code` with this source file and line, and gives it back.
-#define RECORD(code) record_failure((code), __FILE_NAME__, __LINE__)
+#define RECORD(code) record_failure((code), __FILE_NAME__, __LINE__, kHintNone)
+// The same, with the next step the error report offers for the cause.
+#define RECORD_HINT(code, hint) record_failure((code), __FILE_NAME__, __LINE__, (hint))
 
 namespace {
 
-DWORD record_failure(DWORD code, const char* file, int line)
+DWORD record_failure(DWORD code, const char* file, int line, ReportHint hint)
 {
-    last_error_set(code, file, line);
+    last_error_set(code, file, line, hint);
     return code;
 }
 
@@ -296,16 +298,16 @@ DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* 
     SetLastError(0);
     HRSRC resource = FindResourceA(module, name, type);
     if (resource == nullptr)
-        return RECORD(resource_failure());
+        return RECORD_HINT(resource_failure(), kHintNotASetup);
     DWORD size = SizeofResource(module, resource);
     if (size == 0)
-        return RECORD(resource_failure());
+        return RECORD_HINT(resource_failure(), kHintNotASetup);
     HGLOBAL loaded = LoadResource(module, resource);
     if (loaded == nullptr)
-        return RECORD(resource_failure());
+        return RECORD_HINT(resource_failure(), kHintNotASetup);
     const void* bytes = LockResource(loaded);
     if (bytes == nullptr)
-        return RECORD(resource_failure());
+        return RECORD_HINT(resource_failure(), kHintNotASetup);
     return extract_payload(static_cast<const BYTE*>(bytes), size, installer_exit_code);
 }
 
@@ -316,12 +318,33 @@ constexpr size_t kGeneratedNameLength = 11;  // "msiffff.tmp"
 // The longest command line a process can be given, its NUL included.
 constexpr size_t kCommandLineLimit = 32767;
 
+constexpr ULONGLONG kDeleteRetryTime = 2000;  // ms a held package file is waited for
+constexpr DWORD kDeleteRetryPause = 50;
+
+// Deletes the package file. A scanner often holds a file just written or
+// just read for a moment: a refusal for sharing or access is tried again
+// for about two seconds; after that the file stays, as after any failed
+// delete (the next run of this name removes it).
+void delete_package_file(const char* path)
+{
+    ULONGLONG start = GetTickCount64();
+    while (!DeleteFileA(path)) {
+        DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+            return;
+        if (GetTickCount64() - start >= kDeleteRetryTime)
+            return;
+        Sleep(kDeleteRetryPause);
+    }
+}
+
 // The package file while it is written: closed and deleted on every path
 // unless keep() was called (the --xzdec result).
 class PackageFile {
 public:
     char path[MAX_PATH + 1] = "";
     unique_hfile handle;
+    unique_handle claim;  // of the preferred name, held until the file is gone
 
     PackageFile() = default;
     PackageFile(const PackageFile&) = delete;
@@ -330,7 +353,7 @@ public:
     {
         handle.reset();
         if (armed_)
-            DeleteFileA(path);
+            delete_package_file(path);
     }
     void arm() { armed_ = true; }
     void keep()
@@ -343,9 +366,70 @@ private:
     bool armed_ = false;
 };
 
+constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64 lacks
+
+// The next step for a failed step of the package file, by its code.
+ReportHint package_file_hint(DWORD error)
+{
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kDiskQuotaExceeded:
+        return kHintDiskFull;
+    case ERROR_ACCESS_DENIED:
+        return kHintAccessDenied;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+        return kHintPathTooLong;
+    default:
+        return kHintNone;
+    }
+}
+
+// Claims the preferred name at `path` in the temporary directory for this
+// run: a named object of the path's, which lives as long as a run holds
+// it. Only the run that holds the claim writes, removes or hands on that
+// file, so a run that has closed its file for the installer keeps it.
+// Null when another run holds the claim (or none can be made).
+HANDLE claim_package_name(const char* path)
+{
+    // File names ignore letter case: so does the claim's, a hash of the path.
+    uint64_t hash = 14695981039346656037ull;
+    for (const char* p = path; *p != '\0'; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        hash = (hash ^ (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c)) * 1099511628211ull;
+    }
+    char name[] = "Local\\brackmoor-setup-package-0123456789abcdef";
+    char* digits = name + sizeof name - 1 - 16;
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        digits[i] = "0123456789abcdef"[hash & 15];
+    HANDLE claim = CreateMutexA(nullptr, FALSE, name);
+    if (claim != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(claim);
+        return nullptr;
+    }
+    return claim;
+}
+
+// Removes a package file of this name that an ended run left behind (its
+// end came before its cleanup): one that no process holds open, as it
+// opens without sharing. True when it is gone.
+bool remove_stale_package(const char* path)
+{
+    unique_hfile stale(CreateFileA(path, DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return stale.valid();
+}
+
+HANDLE create_new_package(const char* path)
+{
+    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+}
+
 // Names and creates the package file: "<program>.msi" in the temporary
 // directory (or in the current one with --xzdec), or a name of the
 // system's making with the prefix "msi" when that name is taken or unfit.
+// In the temporary directory a file of the name that no run claims and no
+// process holds is left from an ended run, and is replaced.
 DWORD create_package_file(PackageFile* package)
 {
     char* path = package->path;
@@ -357,10 +441,12 @@ DWORD create_package_file(PackageFile* package)
         // Exactly or not at all: cut or changed, the directory could be
         // another one, and the package would be written and run from there.
         DWORD length = exact_temp_path(MAX_PATH + 1, path);
-        if (length == 0)
-            return RECORD(GetLastError());
+        if (length == 0) {
+            DWORD error = GetLastError();
+            return RECORD_HINT(error, package_file_hint(error));
+        }
         if (length > MAX_PATH)
-            return RECORD(ERROR_NOT_ENOUGH_MEMORY);
+            return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintPathTooLong);
         directory_length = length;
     }
 
@@ -371,11 +457,19 @@ DWORD create_package_file(PackageFile* package)
     if (name_length > 4 && directory_length + name_length <= MAX_PATH) {
         memcpy(path + directory_length, name, name_length - 4);
         memcpy(path + directory_length + name_length - 4, ".msi", 5);
-        package->handle.reset(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
-                                          nullptr));
-        if (package->handle) {
-            package->arm();
-            return 0;
+        // (A file of the name in the current directory is the user's.)
+        unique_handle claim;
+        if (!setup_options.xzdec)
+            claim.reset(claim_package_name(path));
+        if (setup_options.xzdec || claim) {
+            package->handle.reset(create_new_package(path));
+            if (!package->handle && claim && GetLastError() == ERROR_FILE_EXISTS && remove_stale_package(path))
+                package->handle.reset(create_new_package(path));
+            if (package->handle) {
+                package->claim = std::move(claim);
+                package->arm();
+                return 0;
+            }
         }
     }
 
@@ -383,19 +477,23 @@ DWORD create_package_file(PackageFile* package)
     // The system's name ("msi" and at most four hex digits, ".tmp") must
     // fit behind the directory: the ANSI call would cut the path it writes.
     if (directory_length + kGeneratedNameLength > MAX_PATH)
-        return RECORD(ERROR_NOT_ENOUGH_MEMORY);
+        return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintPathTooLong);
     unique_malloc<char> directory(static_cast<char*>(malloc(directory_length + 1)));
     if (!directory)
         return RECORD(ERROR_OUTOFMEMORY);
     memcpy(directory.get(), path, directory_length + 1);
-    if (GetTempFileNameA(directory.get(), "msi", 0, path) == 0)
-        return RECORD(GetLastError());
+    if (GetTempFileNameA(directory.get(), "msi", 0, path) == 0) {
+        DWORD error = GetLastError();
+        return RECORD_HINT(error, package_file_hint(error));
+    }
     // From here the file exists: it goes again on any failure.
     package->arm();
     package->handle.reset(
         CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
-    if (!package->handle)
-        return RECORD(GetLastError());
+    if (!package->handle) {
+        DWORD error = GetLastError();
+        return RECORD_HINT(error, package_file_hint(error));
+    }
     return 0;
 }
 
@@ -449,7 +547,7 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     case LZMA_OK:
         break;
     case LZMA_MEM_ERROR:
-        return RECORD(ERROR_NOT_ENOUGH_MEMORY);
+        return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintOutOfMemory);
     case LZMA_OPTIONS_ERROR:
         return RECORD(ERROR_INVALID_PARAMETER);
     default:
@@ -479,19 +577,27 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
         decoder.stream.next_out = output;
         decoder.stream.avail_out = kChunkSize;
         lzma_ret result = lzma_code(&decoder.stream, action);
-        if (result != LZMA_OK && result != LZMA_STREAM_END)
-            return RECORD(ERROR_WRITE_FAULT);
+        // Each cause at a line of its own; all but memory read as a damaged package.
+        if (result == LZMA_MEM_ERROR)
+            return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintOutOfMemory);
+        if (result == LZMA_OPTIONS_ERROR)  // options this decoder does not know
+            return RECORD_HINT(ERROR_WRITE_FAULT, kHintDamaged);
+        // (LZMA_BUF_ERROR: no progress is possible, as in a cut stream: below.)
+        if (result != LZMA_OK && result != LZMA_STREAM_END && result != LZMA_BUF_ERROR)  // corrupt data, not xz
+            return RECORD_HINT(ERROR_WRITE_FAULT, kHintDamaged);
         DWORD produced = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
         if (produced != 0) {
             DWORD written = 0;
-            if (!WriteFile(file, output, produced, &written, nullptr))
-                return RECORD(GetLastError());
+            if (!WriteFile(file, output, produced, &written, nullptr)) {
+                DWORD error = GetLastError();
+                return RECORD_HINT(error, package_file_hint(error));
+            }
         }
         if (result == LZMA_STREAM_END)
             return 0;
         // All input taken and nothing more to give: the stream is cut.
-        if (produced == 0 && remaining == 0 && decoder.stream.avail_in == 0)
-            return RECORD(ERROR_WRITE_FAULT);
+        if (result == LZMA_BUF_ERROR || (produced == 0 && remaining == 0 && decoder.stream.avail_in == 0))
+            return RECORD_HINT(ERROR_WRITE_FAULT, kHintDamaged);
     }
 }
 
@@ -522,9 +628,9 @@ DWORD hand_on_package(const char* path, DWORD* installer_exit_code)
     // Both refusals give the same code; the recorded line tells a patch
     // payload from an unknown kind.
     if (_strnicmp(payload_kind, "bspatch", 3) == 0)
-        return RECORD(ERROR_CALL_NOT_IMPLEMENTED);
+        return RECORD_HINT(ERROR_CALL_NOT_IMPLEMENTED, kHintNotASetup);
     if (_strnicmp(payload_kind, "msi", 3) != 0)
-        return RECORD(ERROR_CALL_NOT_IMPLEMENTED);
+        return RECORD_HINT(ERROR_CALL_NOT_IMPLEMENTED, kHintNotASetup);
     unique_malloc<wchar_t> wide(ansi_to_wide(path));
     if (!wide)
         return RECORD(ERROR_OUTOFMEMORY);
@@ -591,7 +697,7 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     // process command line; a longer one would reach msiexec cut short.
     size_t installer_length = system_length + wcslen(kInstaller);
     if (1 + installer_length + 1 + 1 + parameters_length + 1 > kCommandLineLimit)
-        return RECORD(ERROR_FILENAME_EXCED_RANGE);
+        return RECORD_HINT(ERROR_FILENAME_EXCED_RANGE, kHintCommandTooLong);
 
     SHELLEXECUTEINFOW request;
     memset(&request, 0, sizeof request);

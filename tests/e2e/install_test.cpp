@@ -10,6 +10,8 @@
 #include "programs.h"
 #include "test_package.h"
 
+#include <tlhelp32.h>
+
 namespace {
 
 class Install : public testing::Test {
@@ -320,6 +322,134 @@ TEST_F(Install, PlantedMsiexecBesideTheSetupNeverRuns)
     EXPECT_TRUE(test_package_installed()) << "the system's msiexec did not install";
 }
 
+// A package file that outlives its run: setup ended while it unpacks (as
+// by Task Manager or a logoff) leaves its partial package in TEMP. The
+// next run of that name, which finds the file held by no process, removes
+// it and installs.
+TEST_F(Install, APackageFileLeftByAnEndedRunIsRemovedByTheNextRunOfItsName)
+{
+    TemporaryDirectory first, second;
+    // Both setup.exe: the slow setup first, which is ended while it shows
+    // its unpacking window, then the test package's setup.
+    std::wstring slow = copy_program(L"setup-slow.exe", first.path(), L"setup.exe");
+    std::wstring installing = copy_program(L"setup-test-package.exe", second.path(), L"setup.exe");
+    ASSERT_FALSE(slow.empty() || installing.empty());
+    RunningProgram ended;
+    ASSERT_EQ(ended.start(setup_run(L"", slow)), 0u);
+    if (under_wow64()) {
+        MessageBoxSeen question;
+        ASSERT_EQ(answer_message_box(ended.pid(), "Yes", 20000, &question), 0);
+    }
+    ProgressWindowSeen window;
+    ASSERT_EQ(read_progress_window(ended.pid(), 20000, &window), 0) << "no unpacking window";
+    ASSERT_TRUE(TerminateProcess(ended.process(), 1));
+    DWORD code = 0;
+    ASSERT_TRUE(ended.wait(30000, &code));
+    ASSERT_EQ(files_in(temp_.path()), std::vector<std::wstring>{L"setup.msi"}) << "the ended run left no package";
+
+    CompletedRun done = run_program(setup_run(L"--quiet /qn NOTE=after", installing), {}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(recorded_value(L"Note"), "after");
+    EXPECT_TRUE(files_in(temp_.path()).empty()) << "the package file of the ended run is still there";
+}
+
+// A file of the package's name that another process holds open (a
+// scanner, a viewer, a run of an older setup) is not stale: it is left as
+// it is, and the run takes a generated name.
+TEST_F(Install, AFileOfThePackagesNameThatIsHeldOpenIsLeftAlone)
+{
+    std::wstring held = temp_.path() + L"\\setup-test-package.msi";
+    ASSERT_TRUE(write_file(held, "held by another process"));
+    unique_hfile holder(CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.valid()) << GetLastError();
+    CompletedRun done = run_program(setup_run(L"--quiet /qn NOTE=beside"), {}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(recorded_value(L"Note"), "beside");
+    holder.reset();
+    EXPECT_EQ(read_file(held), "held by another process");
+    EXPECT_EQ(files_in(temp_.path()), std::vector<std::wstring>{L"setup-test-package.msi"});
+}
+
+// Two runs of one name at once: the first holds its package while it waits
+// for its parent; the second installs meanwhile under a generated name,
+// and the first then installs its own package, untouched.
+TEST_F(Install, TwoRunsOfOneNameAtOnceBothInstall)
+{
+    RunningProgram parent;
+    ASSERT_EQ(parent.start(updater_run(L"linger:600000", L"--wait-parent --quiet /qn NOTE=first")), 0u);
+    std::wstring first_package = temp_.path() + L"\\setup-test-package.msi";
+    for (int i = 0; i < 600 && GetFileAttributesW(first_package.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+        Sleep(100);
+    ASSERT_NE(GetFileAttributesW(first_package.c_str()), INVALID_FILE_ATTRIBUTES) << "the first run wrote nothing";
+
+    CompletedRun second = run_program(setup_run(L"--quiet /qn NOTE=second"), {}, 120000);
+    ASSERT_TRUE(second.ended) << second.failure;
+    EXPECT_EQ(second.exit_code, 0u);
+    EXPECT_EQ(recorded_value(L"Note"), "second");
+    EXPECT_EQ(files_in(temp_.path()), std::vector<std::wstring>{L"setup-test-package.msi"})
+        << "the second run touched the first one's package, or left its own";
+
+    // The parent goes: the first run installs its package.
+    ASSERT_TRUE(TerminateProcess(parent.process(), 0));
+    for (int i = 0; i < 1200 && !(recorded_value(L"Note") == "first" && files_in(temp_.path()).empty()); ++i)
+        Sleep(100);
+    EXPECT_EQ(recorded_value(L"Note"), "first");
+    EXPECT_TRUE(files_in(temp_.path()).empty());
+}
+
+// The id of a running child of process `parent` with the executable name
+// `name`, or 0.
+DWORD child_process(DWORD parent, const wchar_t* name)
+{
+    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    if (!snapshot || !Process32FirstW(snapshot.get(), &entry))
+        return 0;
+    do {
+        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, name) == 0)
+            return entry.th32ProcessID;
+    } while (Process32NextW(snapshot.get(), &entry));
+    return 0;
+}
+
+// A scanner often holds a package file for a moment after the installer
+// has read it: setup's delete is refused, and tried again until the file
+// is free.
+TEST_F(Install, APackageFileHeldForAMomentAfterTheInstallerIsStillDeleted)
+{
+    RunningProgram setup;
+    ASSERT_EQ(setup.start(setup_run(L"--quiet /qn NOTE=scanned")), 0u);
+    DWORD installer = 0;
+    for (int i = 0; i < 1200 && installer == 0; ++i) {
+        installer = child_process(setup.pid(), L"msiexec.exe");
+        if (installer == 0)
+            Sleep(100);
+    }
+    ASSERT_NE(installer, 0u) << "msiexec did not start";
+    unique_handle installer_process(OpenProcess(SYNCHRONIZE, FALSE, installer));
+    ASSERT_TRUE(installer_process);
+    // setup closed the file before it started msiexec; held as a scanner
+    // holds it, without delete sharing.
+    std::wstring package = temp_.path() + L"\\setup-test-package.msi";
+    unique_hfile scanner(CreateFileW(package.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(scanner.valid()) << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(installer_process.get(), 120000), WAIT_OBJECT_0);
+    // setup's delete comes within this pause and is refused; were setup
+    // slower, its first delete would only come after the release.
+    Sleep(1500);
+    scanner.reset();
+    DWORD code = 1;
+    ASSERT_TRUE(setup.wait(30000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(recorded_value(L"Note"), "scanned");
+    EXPECT_TRUE(files_in(temp_.path()).empty()) << "the package file held for a moment was left";
+}
+
 // A temporary directory on a small file system that fills up while the
 // package is written (the test command mounts one when it runs as root).
 TEST_F(Install, FullDiskReportsTheWriteErrorAndDeletesThePartialFile)
@@ -327,17 +457,21 @@ TEST_F(Install, FullDiskReportsTheWriteErrorAndDeletesThePartialFile)
     wchar_t unix_path[MAX_PATH + 1] = {};
     if (GetEnvironmentVariableW(L"BRACKMOOR_SMALL_FS", unix_path, MAX_PATH + 1) == 0)
         GTEST_SKIP() << "no small file system (BRACKMOOR_SMALL_FS) for this run";
-    std::wstring full = linux_path_in_wine(unix_path);
+    // A folder of its own there: other tests fill the file system too.
+    std::wstring full = linux_path_in_wine(unix_path) + L"\\install-full-disk";
+    ASSERT_TRUE(CreateDirectoryW(full.c_str(), nullptr)) << GetLastError();
     ProgramRun run = setup_run(L"--xzdec");
     run.working_directory = full;
     CompletedRun done = run_program(run, {"OK"}, 60000);
+    std::vector<std::wstring> left = files_in(full);
+    RemoveDirectoryW(full.c_str());
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 0u);
     ASSERT_EQ(done.boxes.size(), 1u);
     EXPECT_NE(done.boxes[0].text.find("error " + std::to_string(ERROR_DISK_FULL) + " in file setup.cpp"),
               std::string::npos)
         << done.boxes[0].text;
-    EXPECT_TRUE(files_in(full).empty()) << "the partial package file was left";
+    EXPECT_TRUE(left.empty()) << "the partial package file was left";
 }
 
 }  // namespace

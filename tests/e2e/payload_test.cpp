@@ -4,10 +4,13 @@
 // decoded bytes exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "programs.h"
+#include "setup_source.h"
 
 namespace {
 
@@ -21,7 +24,9 @@ struct Outcome {
 
 // Extracts `payload` in a new directory: in xzdec mode into it as the
 // current directory, in install mode with it as the temporary directory.
-Outcome extract(const std::string& payload, const char* mode = "xzdec", const wchar_t* kind = L"msi")
+// With `allocation_limit`, every larger allocation fails.
+Outcome extract(const std::string& payload, const char* mode = "xzdec", const wchar_t* kind = L"msi",
+                const wchar_t* allocation_limit = nullptr)
 {
     TemporaryDirectory work, target;
     std::wstring input = work.path() + L"\\payload.bin";
@@ -35,6 +40,8 @@ Outcome extract(const std::string& payload, const char* mode = "xzdec", const wc
                        kind;
     run.working_directory = target.path();
     run.set_environment = {{L"SETUP_PROBE_OUTPUT", output}, {L"TMP", target.path()}, {L"TEMP", target.path()}};
+    if (allocation_limit != nullptr)
+        run.set_environment.push_back({L"SETUP_PROBE_ALLOCATION_LIMIT", allocation_limit});
     CompletedRun done = run_program(run, {}, 60000);
     if (!done.ended) {
         outcome.result = done.failure;
@@ -199,6 +206,80 @@ TEST(Kind, OtherKindsThanMsiAreRefusedAndTheFileDeleted)
         EXPECT_EQ(outcome.result, std::to_string(ERROR_CALL_NOT_IMPLEMENTED)) << utf8_of(kind);
         EXPECT_TRUE(outcome.left.empty()) << utf8_of(kind);
     }
+}
+
+// The CRC32 of the xz container (the polynomial of zlib's).
+uint32_t crc32_of(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// The test stream with a reserved bit set in its stream flags, and the
+// header's CRC32 made to match: a header of a later format.
+std::string stream_of_unknown_options()
+{
+    std::string stream = test_stream();
+    stream[6] = static_cast<char>(stream[6] | 0x01);
+    uint32_t crc = crc32_of(stream.substr(6, 2));
+    for (int i = 0; i < 4; ++i)
+        stream[8 + i] = static_cast<char>(crc >> (8 * i));
+    return stream;
+}
+
+struct CauseCase {
+    const char* name;
+    std::string payload;
+    const wchar_t* allocation_limit;
+    DWORD code;
+    const char* marker;  // the recording call follows the first line that holds it
+};
+
+// Each cause of a failed decoding is recorded at a line of its own, which
+// the report names: corrupt data, a cut stream, options the decoder does
+// not know, and memory, which is 8 (not a damaged package's 29). The
+// package file goes in every case.
+TEST(Causes, EachDecoderFailureIsRecordedAtALineOfItsOwn)
+{
+    std::string flipped = block_stream();
+    flipped[kLaterBlocks + 4000] = static_cast<char>(flipped[kLaterBlocks + 4000] ^ 0x10);
+    const CauseCase cases[] = {
+        {"corrupt block", flipped, nullptr, ERROR_WRITE_FAULT, "corrupt data"},
+        {"not xz", test_package(), nullptr, ERROR_WRITE_FAULT, "corrupt data"},
+        {"cut stream", test_stream().substr(0, test_stream().size() / 2), nullptr, ERROR_WRITE_FAULT,
+         "the stream is cut"},
+        {"cut block stream", block_stream().substr(0, kLaterBlocks + 3000), nullptr, ERROR_WRITE_FAULT,
+         "the stream is cut"},
+        {"unknown options", stream_of_unknown_options(), nullptr, ERROR_WRITE_FAULT,
+         "options this decoder does not know"},
+        // The decoder's dictionaries are of 8 MiB and of 64 KiB here; nothing
+        // else of the extraction takes as much.
+        {"out of memory", test_stream(), L"1048576", ERROR_NOT_ENOUGH_MEMORY, "result == LZMA_MEM_ERROR"},
+        {"out of memory in blocks", block_stream(), L"32768", ERROR_NOT_ENOUGH_MEMORY, "result == LZMA_MEM_ERROR"},
+    };
+    std::vector<int> lines;
+    for (const CauseCase& c : cases) {
+        int line = recording_line_after(c.marker);
+        ASSERT_GT(line, 0) << c.marker;
+        if (std::find(lines.begin(), lines.end(), line) == lines.end())
+            lines.push_back(line);
+        Outcome outcome = extract(c.payload, "xzdec", L"msi", c.allocation_limit);
+        EXPECT_EQ(outcome.result, std::to_string(c.code)) << c.name;
+        EXPECT_EQ(outcome.recorded, std::to_string(c.code) + "@" + std::to_string(line)) << c.name;
+        EXPECT_TRUE(outcome.left.empty()) << c.name << ": a package file was left behind";
+    }
+    EXPECT_EQ(lines.size(), 4u) << "corrupt, cut, options and memory share a line";
+}
+
+TEST(Causes, WithoutTheLimitTheSameStreamDecodes)
+{
+    // The limit is what fails: the probe's wrapped allocations work otherwise.
+    expect_decoded(extract(test_stream(), "xzdec", L"msi", L"268435456"), test_package(), "limit of 256 MiB");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "case_names.h"
 #include "programs.h"
+#include "setup_source.h"
+#include "test_package.h"
 
 namespace {
 
@@ -29,29 +31,52 @@ std::string system_text(DWORD code)
     return copy;
 }
 
-// Line in setup.cpp of the first recording call after the first line that
-// holds `marker`: the call site the report must name.
-int recording_line_after(const char* marker)
+// The next steps of the English string table, as the report adds them.
+const char kHintDamaged[] =
+    "The installation package inside this program is damaged or incomplete, most likely because the download did "
+    "not finish. Download the program again and run the new copy.";
+const char kHintNotASetup[] =
+    "This program is not a complete setup: it carries no installation package that it can install. Download the "
+    "program again and run the new copy.";
+const char kHintDiskFullTemp[] =
+    "There is not enough free space for the installation package in the temporary folder %1. Free some space on "
+    "that drive, or set the TMP environment variable to a folder on a drive with more room, and run setup again.";
+const char kHintDiskFullHere[] =
+    "There is not enough free space for the installation package in %1. Free some space on that drive, or run the "
+    "program from a folder on another drive.";
+const char kHintPathTooLong[] =
+    "A path that setup needs is too long. Set the TMP environment variable to a short folder such as C:\\Temp, or "
+    "move the program to a folder with a shorter path, and run it again.";
+const char kHintCommandTooLong[] =
+    "The properties given on the command line make the Windows Installer's command line longer than Windows "
+    "allows. Pass fewer or shorter properties.";
+
+// The report as it was before it had next steps: the first paragraph, with
+// the system's text under it.
+std::string report_without_hint(const std::string& title, DWORD code, int line)
 {
-    std::ifstream file(utf8_of(linux_path_in_wine(wide_of(BRACKMOOR_SOURCE_DIR "/setup/setup.cpp"))));
-    std::string row;
-    bool seen = false;
-    for (int line = 1; std::getline(file, row); ++line) {
-        if (!seen && row.find(marker) != std::string::npos)
-            seen = true;
-        else if (seen && row.find("RECORD(") != std::string::npos)
-            return line;
-    }
-    return -1;
+    std::ostringstream text;
+    text << title << " has encountered error " << code << " in file setup.cpp at line " << line << ":\r\n\r\n"
+         << system_text(code);
+    return text.str();
+}
+
+// The whole report: that text, then a blank line and the next step, with
+// `folder` for its %1.
+std::string report_with_hint(const std::string& first, const char* hint, const std::string& folder = "")
+{
+    std::string step = hint;
+    size_t insert = step.find("%1");
+    if (insert != std::string::npos)
+        step.replace(insert, 2, folder);
+    bool line_ended = first.size() >= 2 && first.compare(first.size() - 2, 2, "\r\n") == 0;
+    return first + (line_ended ? "\r\n" : "\r\n\r\n") + step;
 }
 
 std::string expected_report(const std::string& title)
 {
-    std::ostringstream text;
-    text << title << " has encountered error " << kNoPayload << " in file setup.cpp at line "
-         << recording_line_after("FindResourceA(") << ":\r\n\r\n"
-         << system_text(kNoPayload);
-    return text.str();
+    return report_with_hint(report_without_hint(title, kNoPayload, recording_line_after("FindResourceA(")),
+                            kHintNotASetup);
 }
 
 ProgramRun setup_run(const std::wstring& program, const std::wstring& arguments)
@@ -192,6 +217,118 @@ INSTANTIATE_TEST_SUITE_P(Names, ProgramName,
                          testing::Values(NameCase{L"SETUP.EXE", "SETUP"}, NameCase{L"Brackmoor-2.4.Exe", "Brackmoor-2.4"},
                                          NameCase{L"setup.bin", "setup.bin"}, NameCase{L".exe", ".exe"}),
                          PrintedCaseName());
+
+// The failures a user can act on: under the report's first paragraph, as
+// it was, a blank line and the next step for the cause. The recording line
+// tells a corrupt stream from a cut one, and 206 gets the step of its own
+// cause: a temporary folder that does not fit, or an installer line over
+// the limit.
+enum class Place {
+    kTemporary,   // a temporary folder of the test's own
+    kSmallTemp,   // the temporary folder on the small file system, which fills up
+    kSmallHere,   // --xzdec with the small file system as the current folder
+    kLongTemp,    // a temporary folder longer than a path may be
+    kLongNote,    // a property that makes the installer's line one character too long
+};
+
+struct HintCase {
+    const char* name;
+    const wchar_t* program;  // of the test folder
+    Place place;
+    DWORD code;
+    const char* marker;  // the recording call follows the first line that holds it
+    const char* hint;    // its %1 is the package's folder
+};
+
+// How the case reads in test listings and failures.
+void PrintTo(const HintCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A folder of the test's own on the small file system, removed at the end
+// (it is empty then, unless a partial package file was left).
+struct SmallFolder {
+    std::wstring path;
+    ~SmallFolder()
+    {
+        if (!path.empty())
+            RemoveDirectoryW(path.c_str());
+    }
+};
+
+class NextStep : public testing::TestWithParam<HintCase> {};
+
+TEST_P(NextStep, FollowsTheFirstParagraphAsItWas)
+{
+    const HintCase& c = GetParam();
+    TemporaryDirectory temp;
+    std::wstring directory = temp.path();
+    SmallFolder small;
+    if (c.place == Place::kSmallTemp || c.place == Place::kSmallHere) {
+        wchar_t unix_path[MAX_PATH + 1] = {};
+        if (GetEnvironmentVariableW(L"BRACKMOOR_SMALL_FS", unix_path, MAX_PATH + 1) == 0)
+            GTEST_SKIP() << "no small file system (BRACKMOOR_SMALL_FS) for this run";
+        directory = linux_path_in_wine(unix_path) + L"\\" + wide_of(c.name);
+        ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr)) << GetLastError();
+        small.path = directory;
+    }
+    std::wstring arguments;
+    if (c.place == Place::kSmallHere)
+        arguments = L"--xzdec";
+    if (c.place == Place::kLongNote) {
+        std::wstring installer = L"\"" + system_program(L"msiexec.exe") + L"\"";
+        std::wstring fixed = L"/i \"" + directory + L"\\setup-test-package.msi\" REINSTALLMODE=amus NOTE=";
+        arguments = L"NOTE=" + std::wstring(32767 - 1 - (installer.size() + 1 + fixed.size()) + 1, L'n');
+    }
+    ProgramRun run = setup_run(test_directory() + L"\\" + c.program, arguments);
+    run.working_directory = directory;
+    std::wstring temporary = c.place == Place::kLongTemp ? L"C:\\" + std::wstring(270, L'x') : directory;
+    run.set_environment = {{L"TMP", temporary}, {L"TEMP", temporary}};
+    CompletedRun done =
+        run_program(run, c.place == Place::kSmallHere ? std::vector<const char*>{"OK"} : answers_up_to_report(), 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    const MessageBoxSeen& box = done.boxes.back();
+    std::string title = utf8_of(std::wstring(c.program, wcslen(c.program) - 4));
+    int line = recording_line_after(c.marker);
+    ASSERT_GT(line, 0) << c.marker;
+    std::string first = report_without_hint(title, c.code, line);
+    EXPECT_EQ(box.text.substr(0, first.size()), first) << "the first paragraph changed";
+    EXPECT_EQ(box.text, report_with_hint(first, c.hint, utf8_of(directory)));
+    EXPECT_EQ(box.icon, "error");
+    EXPECT_TRUE(files_in(directory).empty()) << "a package file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, NextStep,
+    testing::Values(
+        HintCase{"NoPayload", L"setup.exe", Place::kTemporary, ERROR_RESOURCE_TYPE_NOT_FOUND, "FindResourceA(",
+                 kHintNotASetup},
+        HintCase{"EmptyPayload", L"setup-empty-payload.exe", Place::kTemporary, ERROR_INVALID_DATA, "SizeofResource(",
+                 kHintNotASetup},
+        HintCase{"KindZip", L"setup-zip.exe", Place::kTemporary, ERROR_CALL_NOT_IMPLEMENTED, "\"msi\", 3) != 0",
+                 kHintNotASetup},
+        HintCase{"DamagedBlock", L"setup-damaged-block.exe", Place::kTemporary, ERROR_WRITE_FAULT, "corrupt data",
+                 kHintDamaged},
+        HintCase{"NotXz", L"setup-not-xz.exe", Place::kTemporary, ERROR_WRITE_FAULT, "corrupt data", kHintDamaged},
+        HintCase{"CutStream", L"setup-cut-stream.exe", Place::kTemporary, ERROR_WRITE_FAULT, "the stream is cut",
+                 kHintDamaged},
+        HintCase{"DiskFullTemp", L"setup-test-package.exe", Place::kSmallTemp, ERROR_DISK_FULL, "WriteFile(",
+                 kHintDiskFullTemp},
+        HintCase{"DiskFullHere", L"setup-test-package.exe", Place::kSmallHere, ERROR_DISK_FULL, "WriteFile(",
+                 kHintDiskFullHere},
+        // Windows gives 8 for such a folder, at the line after; Wine refuses it itself with 206.
+        HintCase{"TemporaryFolderTooLong", L"setup-test-package.exe", Place::kLongTemp, ERROR_FILENAME_EXCED_RANGE,
+                 "exact_temp_path(MAX_PATH", kHintPathTooLong},
+        HintCase{"InstallerLineTooLong", L"setup-test-package.exe", Place::kLongNote, ERROR_FILENAME_EXCED_RANGE,
+                 "> kCommandLineLimit", kHintCommandTooLong}),
+    [](const testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
+
+TEST(NextStep, ACorruptAndACutStreamAreRecordedAtLinesOfTheirOwn)
+{
+    EXPECT_NE(recording_line_after("corrupt data"), recording_line_after("the stream is cut"));
+}
 
 // The WOW64 question: only a 32-bit setup on 64-bit Windows asks it.
 TEST(Wow64Question, NoEndsTheRunWithZeroAndNothingElse)

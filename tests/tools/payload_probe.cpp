@@ -7,9 +7,16 @@
 //   payload-probe FILE xzdec|install [KIND]
 // xzdec: decode into the current directory and keep the file (as --xzdec);
 // install: decode into the temporary directory and hand on by KIND ("msi").
+// With SETUP_PROBE_ALLOCATION_LIMIT=<bytes> every allocation of more bytes
+// fails during the extraction, as on a machine short of memory: the
+// decoder's dictionary and buffers are far larger than anything else the
+// extraction allocates. (The probe is linked with malloc and calloc
+// wrapped, liblzma's among them.)
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +28,25 @@
 #include "setup_options.h"
 
 const char* payload_kind = "msi";
+
+namespace {
+size_t allocation_limit = SIZE_MAX;
+}
+
+extern "C" void* __real_malloc(size_t size);
+extern "C" void* __real_calloc(size_t count, size_t size);
+
+extern "C" void* __wrap_malloc(size_t size)
+{
+    return size > allocation_limit ? nullptr : __real_malloc(size);
+}
+
+extern "C" void* __wrap_calloc(size_t count, size_t size)
+{
+    if (size != 0 && count > allocation_limit / size)
+        return nullptr;
+    return __real_calloc(count, size);
+}
 
 int main(int argc, char** argv)
 {
@@ -39,8 +65,12 @@ int main(int argc, char** argv)
     if (argc > 3)
         payload_kind = argv[3];
 
+    char limit[32];
+    if (GetEnvironmentVariableA("SETUP_PROBE_ALLOCATION_LIMIT", limit, sizeof limit) > 0)
+        allocation_limit = strtoull(limit, nullptr, 10);
     DWORD installer_exit_code = 0;
     DWORD result = extract_payload(bytes.data(), static_cast<DWORD>(bytes.size()), &installer_exit_code);
+    allocation_limit = SIZE_MAX;
     std::string report = "result=" + std::to_string(result) + "\n";
     report += "installer=" + std::to_string(installer_exit_code) + "\n";
     report += last_error_file() == nullptr

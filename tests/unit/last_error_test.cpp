@@ -28,3 +28,13 @@ TEST(LastError, RecordsAllThreeFieldsAndReusesOrGrowsTheNameBuffer)
     EXPECT_STREQ(last_error_file(), "");
     EXPECT_EQ(last_error_code(), 0u);
 }
+
+TEST(LastError, AFailureRecordedWithoutAHintClearsTheHintOfTheOneBefore)
+{
+    last_error_set(29, "setup.cpp", 40, 3);
+    EXPECT_EQ(last_error_hint(), 3u);
+    // A later failure of another cause must not offer the earlier one's next step.
+    last_error_set(29, "setup.cpp", 41);
+    EXPECT_EQ(last_error_hint(), 0u);
+    EXPECT_EQ(last_error_line(), 41);
+}
