@@ -440,8 +440,9 @@ TEST_F(Install, APackageFileHeldForAMomentAfterTheInstallerIsStillDeleted)
     ASSERT_TRUE(scanner.valid()) << GetLastError();
     ASSERT_EQ(WaitForSingleObject(installer_process.get(), 120000), WAIT_OBJECT_0);
     // setup's delete comes within this pause and is refused; were setup
-    // slower, its first delete would only come after the release.
-    Sleep(1500);
+    // slower, its first delete would only come after the release. Short
+    // against the two seconds setup tries for.
+    Sleep(500);
     scanner.reset();
     DWORD code = 1;
     ASSERT_TRUE(setup.wait(30000, &code));
