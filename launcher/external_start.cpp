@@ -13,6 +13,13 @@
 #include "roles.h"
 #include "trace.h"
 
+namespace {
+
+// A process's command line at its longest, in UTF-16 characters with the NUL.
+constexpr int kCommandLineMaxChars = 32767;
+
+}  // namespace
+
 DWORD start_java_process(const char* program, bool search_path, int* still_searching)
 {
     const char* first_word = program;
@@ -43,6 +50,26 @@ DWORD start_java_process(const char* program, bool search_path, int* still_searc
         end += length;
     }
     *end = '\0';
+
+    // Windows takes at most 32,767 UTF-16 characters, the NUL included
+    // (CreateProcess would fail with 87, as if nothing were there). The
+    // options files' part is bounded so that only long arguments get here.
+    int wide_length = MultiByteToWideChar(CP_ACP, 0, line, -1, nullptr, 0);
+    if (wide_length == 0)
+        return GetLastError();
+    if (wide_length > kCommandLineMaxChars) {
+        // A program that is not there is missing, whatever its command line.
+        char found[MAX_PATH + 1];
+        if (search_path && SearchPathA(nullptr, program, nullptr, MAX_PATH + 1, found, nullptr) == 0) {
+            DWORD error = GetLastError();
+            trace_result(error, "external start of %s: not on the search path", program);
+            return error;
+        }
+        trace_result(ERROR_FILENAME_EXCED_RANGE,
+                     "external start of %s: the command line would be %d characters, more than the %d Windows takes",
+                     program, wide_length - 1, kCommandLineMaxChars - 1);
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
 
     // Suspended while someone follows it: the supervisor resumes it once it
     // holds the process.

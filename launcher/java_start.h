@@ -17,6 +17,8 @@ DWORD append_path_directory(const char* directory);
 // Starts the application as a java.exe/javaw.exe process: `program` is a
 // bare name looked up on the search path (`search_path`) or a full path.
 // With a channel the child is created suspended and reported over it.
+// ERROR_FILENAME_EXCED_RANGE: its command line would be longer than
+// Windows takes (long application arguments), and nothing is started.
 DWORD start_java_process(const char* program, bool search_path, int* still_searching);
 
 // Tries the Java home `directory` (writable: one trailing separator is cut

@@ -73,6 +73,41 @@ const char* const kValuePrefixes[] = {
     "--add-reads=", "--add-modules=", "--enable-native-access=",
 };
 
+// Whether the first `length` bytes of `a` and `b` are the same letters,
+// whichever their case (ASCII only).
+bool same_letters(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Whether the runtime would read further options from the file `option`
+// names: HotSpot's -XX:VMOptionsFile= and -XX:Flags=, OpenJ9's
+// -Xoptionsfile=. In any case and with a sign too: the VMs' own rules are
+// stricter, so nothing they would take slips through.
+bool reads_options_file(const char* option)
+{
+    static const char kOpenJ9[] = "-Xoptionsfile";
+    if (strlen(option) >= sizeof kOpenJ9 - 1 && same_letters(option, kOpenJ9, sizeof kOpenJ9 - 1))
+        return true;
+    if (!starts_with(option, "-XX:"))
+        return false;
+    const char* name = option + 4;
+    if (*name == '+' || *name == '-')
+        ++name;
+    size_t length = strcspn(name, "=");
+    static const char* const kHotSpot[] = {"VMOptionsFile", "Flags"};
+    for (const char* word : kHotSpot)
+        if (strlen(word) == length && same_letters(name, word, length))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 const char* refused_option_reason(const char* option)
@@ -92,6 +127,8 @@ const char* refused_option_reason(const char* option)
     for (const char* word : kSwitches)
         if (is_switch(option, word))
             return nullptr;
+    if (reads_options_file(option))
+        return "makes the Java runtime read options from a file, past the launcher's rules";
     for (const char* prefix : kValuePrefixes)
         if (starts_with(option, prefix) && option[strlen(prefix)] != '\0')
             return nullptr;

@@ -12,6 +12,19 @@ constexpr size_t kOptionsFileMaxBytes = 64 * 1024;
 constexpr size_t kOptionsFileMaxLineBytes = 4 * 1024;  // without the line end
 constexpr int kOptionsFileMaxOptions = 64;
 
+// The most that the options of both files together may take on the
+// java.exe command line, as they are written there (each quoted where it
+// needs it, see option_quoting.h, and followed by a blank), in bytes of
+// the ANSI code page. Windows takes 32,767 UTF-16 characters, the NUL
+// included, and no ANSI character gives more UTF-16 characters than it has
+// bytes. The launcher's own part is at most 1,108: a first word budgeted
+// as a quoted MAX_PATH path and its blank (263), the class path option
+// (83), the five properties quoted, with a native directory of MAX_PATH
+// bytes (733), the main class (28) and the NUL (1). With 16,384 here that
+// is 17,492, so the application's arguments always fit up to 15,274
+// characters after their blank; longer ones may not (external_start.cpp).
+constexpr size_t kOptionsFilesMaxCommandLineBytes = 16 * 1024;
+
 // Win32 codes of the reasons a file is not taken (numbers, to stay portable).
 constexpr uint32_t kOptionsFileTooLarge = 223;  // ERROR_FILE_TOO_LARGE
 constexpr uint32_t kOptionsFileNotUtf8 = 1113;  // ERROR_NO_UNICODE_TRANSLATION
@@ -37,5 +50,6 @@ uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsF
 // itself (class path, main class, the application's arguments, its six
 // properties): -D of other properties, -X..., -verbose, the assertion
 // switches, agents, --enable-preview and a few module options in their
-// "--name=value" form.
+// "--name=value" form; never one that makes the runtime read options from
+// a file of its own, which no rule here would see.
 const char* refused_option_reason(const char* option);

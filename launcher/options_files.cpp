@@ -9,6 +9,7 @@
 #include "exact_ansi.h"
 #include "file_attributes.h"
 #include "jvm_options.h"
+#include "option_quoting.h"
 #include "options_file.h"
 #include "owners.h"
 #include "string_convert.h"
@@ -21,6 +22,10 @@ int file_jvm_option_count = 0;
 namespace {
 
 constexpr char kOptionsExtension[] = ".vmoptions";
+
+// What the files read so far take on the java.exe command line (never
+// beyond kOptionsFilesMaxCommandLineBytes).
+size_t file_jvm_options_line_length = 0;
 
 // Why a file adds nothing, for the trace: `code` and its words.
 void trace_ignored(const char* path, DWORD code, const char* reason, uint32_t line)
@@ -116,8 +121,14 @@ void read_options_file(const char* path)
         if (converted)
             ansi_size += strlen(ansi[done]) + 1;
     }
+    // As the external start writes them: both starts get the same options,
+    // so a file that would make that command line too long is no one's.
+    size_t line_length = 0;
+    for (int i = 0; converted && i < count; ++i)
+        line_length += quoted_option_length(ansi[i]) + 1;
+    bool fits = line_length <= kOptionsFilesMaxCommandLineBytes - file_jvm_options_line_length;
     char* joined = nullptr;
-    if (converted && count > 0)
+    if (converted && fits && count > 0)
         joined = static_cast<char*>(realloc(file_jvm_options, file_jvm_options_size + ansi_size));
     if (converted && count == 0) {
         trace("options file %s: read, no options", path);
@@ -131,12 +142,23 @@ void read_options_file(const char* path)
         }
         file_jvm_options_size += ansi_size;
         file_jvm_option_count += count;
+        file_jvm_options_line_length += line_length;
         trace("options file %s: read, %d option%s", path, count, count == 1 ? "" : "s");
     } else if (!converted) {
         char words[96];
         _snprintf(words, sizeof words, "option %d cannot be written in the ANSI code page (%u)", done, GetACP());
         words[sizeof words - 1] = '\0';
         trace_ignored(path, kOptionsFileNotUtf8, words, 0);
+    } else if (!fits) {
+        char words[160];
+        _snprintf(words, sizeof words,
+                  "its options take %u bytes of the Java command line, more than the %u left of the %u that "
+                  "both files may take",
+                  static_cast<unsigned>(line_length),
+                  static_cast<unsigned>(kOptionsFilesMaxCommandLineBytes - file_jvm_options_line_length),
+                  static_cast<unsigned>(kOptionsFilesMaxCommandLineBytes));
+        words[sizeof words - 1] = '\0';
+        trace_ignored(path, kOptionsFileTooLarge, words, 0);
     } else {
         trace_ignored(path, ERROR_OUTOFMEMORY, "no memory for its options", 0);
     }
@@ -211,4 +233,5 @@ void free_options_files()
     file_jvm_options = nullptr;
     file_jvm_options_size = 0;
     file_jvm_option_count = 0;
+    file_jvm_options_line_length = 0;
 }

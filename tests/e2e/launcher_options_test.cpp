@@ -150,6 +150,36 @@ const std::string kSixtyFour = option_lines(64), kSixtyFive = option_lines(65);
 const std::string kLongLine = "-Dlong=" + std::string(4096 - 7, 'x') + "\r\n";
 const std::string kLongerLine = "-Dlong=" + std::string(4096 - 6, 'x') + "\r\n";
 
+// `count` lines "-D<tag><n>=xx…" of `length` bytes each, without their line feed.
+std::string long_lines(int count, const char* tag, size_t length)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        std::string option = "-D" + std::string(tag) + std::to_string(i) + "=";
+        text += option + std::string(length - option.size(), 'x') + "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    for (size_t at = 0, feed; (feed = text.find('\n', at)) != std::string::npos; at = feed + 1)
+        out.push_back(text.substr(at, feed - at));
+    return out;
+}
+
+// Inside every bound of a file (64,000 bytes, 16 lines), four times what
+// the command line takes of both files.
+const std::string kLongOptions = long_lines(16, "p", 3999);
+// 16,384 bytes on the command line, the most both files may take: three
+// options of 4,095 bytes and one of 4,093 with a blank, written in quotes,
+// each with its blank. One byte more in the quoted one passes the bound.
+const std::string kThreeLong = long_lines(3, "p", 4095);
+const std::string kQuotedFits = "-Dq=two words" + std::string(4093 - 13, 'x') + "\n";
+const std::string kQuotedPasses = "-Dq=two words" + std::string(4094 - 13, 'x') + "\n";
+const std::string kAllItMay = kThreeLong + kQuotedFits, kOneMore = kThreeLong + kQuotedPasses;
+
 const FileCase kFileCases[] = {
     {"NoFile", nullptr, {}},
     {"Empty", "", {}},
@@ -168,6 +198,11 @@ const FileCase kFileCases[] = {
     {"ADirectory", "<directory>", {}},
     {"MainClassWord", "-Xmx1g\ncom.example.Other\n", {}},
     {"OwnProperty", "-Dquillmere.QM_HOME_DIR_NAME=Elsewhere\n", {}},
+    {"AnotherOptionsFile", "-Xmx1g\n-XX:VMOptionsFile=C:\\more.vmoptions\n", {}},
+    {"AFlagsFile", "-XX:Flags=.hotspotrc\n", {}},
+    {"TooLongForTheCommandLine", kLongOptions.c_str(), {}},
+    {"AllTheCommandLineTakes", kAllItMay.c_str(), lines_of(kAllItMay)},
+    {"OneByteBeyondTheCommandLine", kOneMore.c_str(), {}},
 };
 
 class OptionsFileCase : public OptionsFiles, public testing::WithParamInterface<std::tuple<FileCase, Start>> {};
@@ -209,6 +244,23 @@ TEST_P(BothStarts, TheUsersFileFollowsTheInstallations)
     ASSERT_TRUE(write_file(installed_, "-Xmx1g\n"));
     ASSERT_TRUE(write_file(user_folder_ + L"\\BrackmoorVC.vmoptions", "\xFF\xFE-\0X\0"));
     EXPECT_EQ(run_and_receive(GetParam()), expected(GetParam(), {"-Xmx1g"}));
+}
+
+TEST_P(BothStarts, TheTwoFilesShareTheCommandLinesBound)
+{
+    lay_out(GetParam());
+    // 12,288 bytes on the command line, and the user's 4,096 fill it.
+    ASSERT_TRUE(write_file(installed_, kThreeLong));
+    ASSERT_TRUE(make_directories(user_folder_));
+    std::wstring users = user_folder_ + L"\\BrackmoorVC.vmoptions";
+    std::string fits = long_lines(1, "u", 4095), passes = long_lines(1, "u", 4096);
+    ASSERT_TRUE(write_file(users, fits));
+    std::vector<std::string> all = lines_of(kThreeLong + fits);
+    EXPECT_EQ(run_and_receive(GetParam()), expected(GetParam(), all));
+
+    // One byte more: the user's file goes, the installation's stays.
+    ASSERT_TRUE(write_file(users, passes));
+    EXPECT_EQ(run_and_receive(GetParam()), expected(GetParam(), lines_of(kThreeLong)));
 }
 
 TEST_P(BothStarts, TextOutsideAsciiArrivesInTheAnsiCodePageOrNotAtAll)

@@ -38,16 +38,18 @@ protected:
     }
 
     // The trace's lines without their heads, each checked for the head:
-    // a time, the process id and the role.
+    // a time, the process id and the role. The head is matched alone:
+    // std::regex recurses once a character, and a line can be 32 K long.
     std::vector<std::string> traced(const std::wstring& path = L"")
     {
-        static const std::regex head(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(\d+)\] (supervisor|host): (.*))");
+        static const std::regex head(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(\d+)\] (supervisor|host): )");
         std::vector<std::string> lines;
         for (const std::string& row : log_rows(path.empty() ? trace_ : path)) {
             std::smatch parts;
-            EXPECT_TRUE(std::regex_match(row, parts, head)) << row;
+            std::string start = row.substr(0, 64);
+            EXPECT_TRUE(std::regex_search(start, parts, head, std::regex_constants::match_continuous)) << row;
             if (!parts.empty())
-                lines.push_back(parts[2].str() + ": " + parts[3].str());
+                lines.push_back(parts[2].str() + ": " + row.substr(parts[0].length()));
         }
         return lines;
     }
@@ -173,6 +175,58 @@ TEST_F(Trace, AnExternalStartIsWrittenWithItsCommandLineAndTheReportedIds)
     EXPECT_GE(find_line(lines, "supervisor: process " + id + " ended, exit code 3"), 0);
     EXPECT_GE(find_line(lines, "supervisor: crash test: lock path set, exit code 3, lock file present now"), 0);
     EXPECT_GE(find_line(lines, "supervisor: crash prompt answered No"), 0);
+}
+
+TEST_F(Trace, AFileTooLongForTheCommandLineIsIgnoredWithWhatItWouldTake)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kJavawExe));
+    // 16 lines of 3,999 bytes: inside the bounds of a file, not of the line.
+    std::string text;
+    for (int i = 1; i <= 16; ++i) {
+        std::string option = "-Dp" + std::to_string(i) + "=";
+        text += option + std::string(3999 - option.size(), 'x') + "\n";
+    }
+    ASSERT_TRUE(write_file(app_.path() + L"\\BrackmoorVC.vmoptions", text));
+    CompletedRun done = run_program(launcher_run(trace_.c_str()), {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    std::vector<std::string> lines = traced();
+    SCOPED_TRACE(dump(lines));
+    EXPECT_GE(find_line(lines, "host: options file " + escaped(app("\\BrackmoorVC.vmoptions")) +
+                                   " ignored: its options take 64000 bytes of the Java command line, more than the "
+                                   R"(16384 left of the 16384 that both files may take: 223 \(.+\))"),
+              0);
+    std::string line = first_after(log_rows(log_), "line=");
+    EXPECT_NE(line.find("\" quillmere.launcher.Quillmere arg"), std::string::npos) << line;
+    EXPECT_EQ(line.find("-Dp1="), std::string::npos);
+}
+
+TEST_F(Trace, ArgumentsTooLongForTheCommandLineStartNothingAndSayWhy)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kJavawExe | kJavaExe));
+    ProgramRun run = launcher_run(trace_.c_str());
+    // The launcher's own command line at the most Windows takes: the
+    // arguments fit there, but not behind the Java command line's options.
+    run.command_line += L" " + std::wstring(32766 - run.command_line.size() - 1, L'a');
+    CompletedRun done = run_program(run, {"OK"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    std::vector<std::string> lines = traced();
+    SCOPED_TRACE(dump(lines).substr(0, 20000));
+    for (const char* program : {"javaw.exe", "java.exe"}) {
+        std::string path = escaped(app("\\jre\\bin\\") + program);
+        EXPECT_GE(find_line(lines, "host: external start of " + path +
+                                       R"(: the command line would be \d+ characters, more than the 32766 Windows )"
+                                       R"(takes: 206 \(.+\))"),
+                  0)
+            << program;
+        EXPECT_GE(find_line(lines, "host: external start " + path + R"(, nothing started: 206 \(.+\))"), 0)
+            << program;
+        // One that is not there is still missing.
+        EXPECT_GE(find_line(lines, "host: external start of " + escaped(program) +
+                                       R"(: not on the search path: 2 \(.+\))"),
+                  0)
+            << program;
+    }
+    EXPECT_EQ(log_rows(log_), std::vector<std::string>{}) << "no Java runtime ran";
 }
 
 TEST_F(Trace, TheValueOneWritesToTheTemporaryFolder)

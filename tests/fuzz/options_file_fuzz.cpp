@@ -2,7 +2,8 @@
 // block of exactly their size plus the one byte the contract allows, so
 // AddressSanitizer catches any access outside it; the options must equal
 // those of the same reading done out of place (lines cut from a copy),
-// which fails when the in-place moves overtake text not yet read.
+// which fails when the in-place moves overtake text not yet read. No
+// option taken makes the runtime read options from a file.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -65,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3: input += '#'; break;
         case 4: input += "-Dx="; break;
         case 5: input += "-Xmx1g"; break;
+        case 6: input += "-XX:"; break;
+        case 7: input += "VMOptionsFile="; break;
+        case 8: input += "Flags="; break;
         default: input += static_cast<char>(b); break;
         }
     }
@@ -83,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char* at = block;
         for (const std::string& option : expected) {
             if (option != at)
+                abort();
+            if (option.rfind("-XX:VMOptionsFile=", 0) == 0 || option.rfind("-XX:Flags=", 0) == 0)
                 abort();
             at += strlen(at) + 1;
         }

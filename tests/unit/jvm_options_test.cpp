@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "application.h"
 #include "expected_options.h"
 #include "java_start.h"
 #include "jvm_options.h"
+#include "option_quoting.h"
+#include "options_file.h"
 #include "programs.h"
 
 namespace {
@@ -111,6 +114,63 @@ TEST(JvmOptions, ADeepWorkingDirectoryGivesTheRelativeNativeDirectory)
     EXPECT_STREQ(option, "-Djava.library.path=native");
     EXPECT_STREQ(option + strlen(option) + 1, "-Djna.library.path=native");
     free(buffer);
+}
+
+// The arithmetic of kOptionsFilesMaxCommandLineBytes, on the real list.
+TEST(JvmOptions, AtTheirLongestTheOptionsLeaveRoomForTheArgumentsTheyPromise)
+{
+    // A working directory that makes the native directory MAX_PATH long,
+    // the longest full path the list carries.
+    TemporaryDirectory temp;
+    wchar_t saved[MAX_PATH + 1];
+    GetCurrentDirectoryW(MAX_PATH + 1, saved);
+    const size_t wanted = MAX_PATH - strlen("\\native");
+    std::wstring deep = temp.path();
+    while (deep.size() < wanted) {
+        size_t left = wanted - deep.size();
+        deep += L"\\" + std::wstring(left > 60 ? 40 : left - 1, L'd');
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << deep.size();
+    }
+    ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str()));
+
+    // Options files that take all they may: quotes and backslashes counted
+    // as they are written.
+    std::string texts[4] = {"-Dq=say \"hi\" C:\\Two Words\\", "-Dp2=", "-Dp3=", "-Dp4="};
+    size_t length = 0;
+    for (std::string& text : texts)
+        length += quoted_option_length(text.c_str()) + 1;
+    texts[3].append(kOptionsFilesMaxCommandLineBytes - length, 'x');
+    std::string block;
+    length = 0;
+    for (const std::string& text : texts) {
+        block += text + '\0';
+        length += quoted_option_length(text.c_str()) + 1;
+    }
+    ASSERT_EQ(length, kOptionsFilesMaxCommandLineBytes);
+    file_jvm_options = &block[0];
+    file_jvm_options_size = block.size();
+    file_jvm_option_count = 4;
+
+    const size_t first_word = MAX_PATH + 3;  // budgeted: a quoted full path and its blank
+    char* line = nullptr;
+    DWORD result = build_jvm_options(first_word, ' ', strlen(kMainClass), &line, nullptr);
+    file_jvm_options = nullptr;
+    file_jvm_options_size = 0;
+    file_jvm_option_count = 0;
+    SetCurrentDirectoryW(saved);
+    ASSERT_EQ(result, 0u);
+    std::string options = line + first_word;
+    free(line);
+    std::string native = utf8_of(deep) + "\\native";
+    ASSERT_EQ(native.size(), static_cast<size_t>(MAX_PATH));
+    EXPECT_NE(options.find("\"-Djava.library.path=" + native + "\" \"-Djna.library.path=" + native + "\""),
+              std::string::npos)
+        << options.substr(0, 1200);
+
+    // The whole line without the arguments, the NUL included; the
+    // arguments' blank and 15,274 characters fit behind it.
+    size_t whole = first_word + options.size() + strlen(kMainClass) + 1;
+    EXPECT_LE(whole + 1 + 15274, 32767u) << whole;
 }
 
 TEST(AppendPathDirectory, AppendsOnceACallAndRefusesAValueThatWouldNotFit)

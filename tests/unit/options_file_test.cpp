@@ -111,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"MainClassWord", "-Xmx1g\ncom.example.Main\n", kOptionsFileInvalid, 2, {}},
         FileCase{"ClassPathWord", "-cp\n-Dx=1\n", kOptionsFileInvalid, 1, {}},
         FileCase{"OwnProperty", "-Djava.class.path=other.jar\n", kOptionsFileInvalid, 1, {}},
-        FileCase{"ArgumentFile", "@more.txt\n", kOptionsFileInvalid, 1, {}}),
+        FileCase{"ArgumentFile", "@more.txt\n", kOptionsFileInvalid, 1, {}},
+        // The runtime would read these files with none of the rules above.
+        FileCase{"VmOptionsFile", "-Xmx1g\n-XX:VMOptionsFile=C:\\more.vmoptions\n", kOptionsFileInvalid, 2, {}},
+        FileCase{"FlagsFile", "# tuning\n-XX:Flags=.hotspotrc\n-Xmx1g\n", kOptionsFileInvalid, 2, {}}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(OptionsFile, ALargerFileIsRefusedBeforeItsBytesAreRead)
@@ -150,7 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{"-Djava.class.pathology=1", true}, OptionCase{"-verbose:gc", true},
                     OptionCase{"-ea", true}, OptionCase{"-ea:com.example...", true}, OptionCase{"-dsa", true},
                     OptionCase{"-javaagent:agent.jar=x", true}, OptionCase{"--add-opens=java.base/java.lang=ALL-UNNAMED", true},
-                    OptionCase{"--enable-preview", true},
+                    OptionCase{"--enable-preview", true}, OptionCase{"-Xbootclasspath/a:extra.jar", true},
+                    OptionCase{"-XX:+PrintFlagsFinal", true}, OptionCase{"-XX:ErrorFile=C:\\hs_err.log", true},
+                    OptionCase{"-XX:CompileCommandFile=compile.txt", true},
+                    // The runtime reads further options from the file they name.
+                    OptionCase{"-XX:VMOptionsFile=more.txt", false}, OptionCase{"-XX:Flags=.hotspotrc", false},
+                    OptionCase{"-XX:vmoptionsfile=more.txt", false}, OptionCase{"-XX:+Flags", false},
+                    OptionCase{"-XX:VMOptionsFile", false}, OptionCase{"-Xoptionsfile=more.txt", false},
                     // java.exe would read the next word as their value, or run something else.
                     OptionCase{"-cp", false}, OptionCase{"-classpath", false}, OptionCase{"--class-path=x", false},
                     OptionCase{"-jar", false}, OptionCase{"-m", false}, OptionCase{"--module=a/b", false},
