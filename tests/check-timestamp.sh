@@ -3,9 +3,10 @@
 # counter-signature from a time-stamping server of the test's own on
 # 127.0.0.1 (openssl's ts responder, a throwaway CA with a signing and a
 # time-stamping certificate), which osslsigncode shows and accepts with the
-# test's CA and refuses without it; a server that refuses the connection,
-# answers without a token or does not answer at all fails the run and
-# leaves the previous output as it was.
+# test's CA and refuses without it; the signed program keeps its execute
+# bit; a server that refuses the connection, answers with an error or
+# without a token, or does not answer at all fails the run with one line
+# saying so and leaves the previous output as it was.
 #   check-timestamp.sh SOURCE_DIR PACKAGE.msi
 set -euo pipefail
 root=$1 package=$2
@@ -85,13 +86,15 @@ osslsigncode verify -CAfile "$work/ca.pem" -TSA-CAfile "$work/other.pem" -in "$w
   >"$work/other.log" 2>&1 || true
 grep -q '^Timestamp Server Signature verification: ok' "$work/other.log" \
   && fail "the counter-signature was accepted with a CA that did not issue the time-stamping certificate"
+[ -x "$work/dist/setup.exe" ] || fail "the time-stamped setup.exe is not executable"
 # The package inside is still the package.
 wrestool -x --raw --type=10 --name=12 "$work/dist/setup.exe" | xz -dc | cmp - "$package"
 stop_server
 
-# A server that cannot be reached, one that answers without a token and one
-# that does not answer: the run fails, names the server, and the previous
-# setup.exe stays.
+# A server that cannot be reached, one that answers with an error, one that
+# answers without a time stamp and one that does not answer: the run fails
+# with one line that says what the server did and names it (and no file of
+# the build), and the previous setup.exe stays.
 cp "$work/dist/setup.exe" "$work/previous.exe"
 # try_server URL MESSAGE
 try_server() {
@@ -99,13 +102,18 @@ try_server() {
        --timestamp "$1" --out "$work/dist/setup.exe" >"$work/make.log" 2>&1; then
     fail "make-setup succeeded with the time-stamping server $1"
   fi
-  grep -q -F "$2" "$work/make.log" || { cat "$work/make.log" >&2; fail "the failure does not say \"$2\""; }
+  [ "$(cat "$work/make.log")" = "make-setup: signing setup.exe failed: $2" ] \
+    || { cat "$work/make.log" >&2; fail "the failure does not say only \"$2\""; }
   cmp -s "$work/dist/setup.exe" "$work/previous.exe" || fail "a failed run ($1) replaced the previous setup.exe"
   [ "$(ls -A "$work/dist")" = setup.exe ] || fail "a failed run ($1) left files behind: $(ls -A "$work/dist")"
 }
-try_server "http://127.0.0.1:$port/" "time-stamping server http://127.0.0.1:$port/, password or certificate?"
+try_server "http://127.0.0.1:$port/" "the time-stamping server http://127.0.0.1:$port/ refused the connection"
 start_server fail
-try_server "http://127.0.0.1:$port/" "time-stamping server http://127.0.0.1:$port/, password or certificate?"
+try_server "http://127.0.0.1:$port/" \
+  "the time-stamping server http://127.0.0.1:$port/ answered HTTP 503 Service Unavailable, without a time stamp"
+stop_server
+start_server junk
+try_server "http://127.0.0.1:$port/" "the time-stamping server http://127.0.0.1:$port/ gave no time stamp in its answer"
 stop_server
 start_server silent
 try_server "http://127.0.0.1:$port/" "the time-stamping server http://127.0.0.1:$port/ did not answer within 2 s"
