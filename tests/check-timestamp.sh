@@ -89,7 +89,46 @@ grep -q '^Timestamp Server Signature verification: ok' "$work/other.log" \
 [ -x "$work/dist/setup.exe" ] || fail "the time-stamped setup.exe is not executable"
 # The package inside is still the package.
 wrestool -x --raw --type=10 --name=12 "$work/dist/setup.exe" | xz -dc | cmp - "$package"
+
+# brackmoor_setup_package with SIGN and TIMESTAMP, in a project outside
+# this tree: signed and time-stamped when it is built, with the password
+# from the environment, which no build file holds; the program stays
+# executable.
+mkdir -p "$work/product"
+cp "$package" "$work/product/product.msi"
+cat >"$work/product/CMakeLists.txt" <<PROJECT
+cmake_minimum_required(VERSION 3.25)
+project(Product LANGUAGES C CXX RC)
+add_subdirectory(\${BRACKMOOR_SOURCE_DIR} brackmoor EXCLUDE_FROM_ALL)
+brackmoor_setup_package(product_setup MSI product.msi SIGN $work/signer.pfx TIMESTAMP http://127.0.0.1:$port/
+                        OUTPUT_NAME product-setup)
+PROJECT
+program=$work/product-build/product-setup.exe
+cmake -S "$work/product" -B "$work/product-build" -G Ninja -DBRACKMOOR_SOURCE_DIR="$root" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >"$work/product.log" 2>&1 \
+  || { cat "$work/product.log" >&2; fail "configure with SIGN and TIMESTAMP failed"; }
+cmake --build "$work/product-build" --target product_setup >>"$work/product.log" 2>&1 \
+  || { cat "$work/product.log" >&2; fail "the build with SIGN and TIMESTAMP failed"; }
+osslsigncode verify -CAfile "$work/ca.pem" -TSA-CAfile "$work/ca.pem" -in "$program" >"$work/verify.log" 2>&1 \
+  || { cat "$work/verify.log" >&2; fail "brackmoor_setup_package's signature was not verified"; }
+for line in 'Timestamp time: ' '^Timestamp Server Signature verification: ok' '^Signature verification: ok'; do
+  grep -q -- "$line" "$work/verify.log" || { cat "$work/verify.log" >&2; fail "brackmoor_setup_package: no \"$line\""; }
+done
+[ -x "$program" ] || fail "brackmoor_setup_package's signed program is not executable"
+wrestool -x --raw --type=10 --name=12 "$program" | xz -dc | cmp - "$package"
+if grep -r -q -F "$BRACKMOOR_SIGN_PASSWORD" "$work/product-build" "$work/product.log"; then
+  fail "the password is in the build files or the log"
+fi
 stop_server
+# Once the server is gone, a new build fails with the signing line and
+# leaves no unsigned program where the signed one was.
+touch "$work/product/product.msi"
+if cmake --build "$work/product-build" --target product_setup >"$work/product.log" 2>&1; then
+  fail "brackmoor_setup_package built without its time-stamping server"
+fi
+grep -q -x -F "brackmoor_setup_package(product_setup): signing product-setup.exe failed: the time-stamping server http://127.0.0.1:$port/ refused the connection" \
+  "$work/product.log" || { cat "$work/product.log" >&2; fail "brackmoor_setup_package: not the time-stamp failure's line"; }
+[ ! -e "$program" ] || fail "a failed signing left the unsigned product-setup.exe"
 
 # A server that cannot be reached, one that answers with an error, one that
 # answers without a time stamp and one that does not answer: the run fails
