@@ -32,50 +32,85 @@
 # when the payload is built. Another project that adds this tree with
 # add_subdirectory calls it too (see README.md); for the same inputs it
 # makes the same program, byte for byte, as scripts/make-setup.
+# brackmoor_setup_package_refuse(text): the one line that stops configure,
+# after the name of the call ${tool} (a leading blank keeps CMake from
+# wrapping it).
+macro(brackmoor_setup_package_refuse text)
+  message(FATAL_ERROR " ${tool}: ${text}")
+endmacro()
+
+# brackmoor_setup_package_check(what option value): scripts/input-checks'
+# check <what> of the argument <option> <value> (relative to ${input_dir}),
+# or its refusal as the line that stops configure.
+macro(brackmoor_setup_package_check what option value)
+  execute_process(COMMAND ${scripts}/check-input "${tool}" ${what} ${option} "${value}"
+                  WORKING_DIRECTORY ${input_dir}
+                  RESULT_VARIABLE checked OUTPUT_QUIET ERROR_VARIABLE refusal ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT checked EQUAL 0)
+    message(FATAL_ERROR " ${refusal}")
+  endif()
+endmacro()
+
+# brackmoor_setup_package_check_input(tool scripts dir option given path):
+# the package (MSI) or payload (PAYLOAD) <given>, at <path>, checked at the
+# end of configure: one that a custom command of this build makes is checked
+# when it is built; any other must be there and, for MSI, be a Windows
+# Installer package (configure runs again when it changes).
+function(brackmoor_setup_package_check_input tool scripts dir option given path)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs scope)
+    get_source_file_property(made "${path}" DIRECTORY "${scope}" GENERATED)
+    if(made)
+      return()
+    endif()
+    get_property(subdirs DIRECTORY "${scope}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  if(option STREQUAL MSI)
+    set(input_dir "${dir}")
+    brackmoor_setup_package_check(package MSI "${given}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+  elseif(NOT EXISTS "${path}")
+    brackmoor_setup_package_refuse("PAYLOAD ${given}: no such file")
+  elseif(IS_DIRECTORY "${path}")
+    brackmoor_setup_package_refuse("PAYLOAD ${given}: is a directory, not a payload")
+  endif()
+endfunction()
+
 function(brackmoor_setup_package target)
   set(flags SINGLE_BLOCK LEGACY_CODE_PAGE)
   set(values MSI PAYLOAD KIND VERSION OUTPUT_NAME SIGN TIMESTAMP)
   cmake_parse_arguments(arg "${flags}" "${values}" "" ${ARGN})
   set(tool "brackmoor_setup_package(${target})")
   set(scripts ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts)
-  # refuse(text): the one line (a leading blank keeps CMake from wrapping it).
-  macro(refuse text)
-    message(FATAL_ERROR " ${tool}: ${text}")
-  endmacro()
-  # check(what option value): scripts/input-checks' check of <value>.
-  macro(check what option value)
-    execute_process(COMMAND ${scripts}/check-input ${tool} ${what} ${option} ${value}
-                    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-                    RESULT_VARIABLE checked OUTPUT_QUIET ERROR_VARIABLE refusal ERROR_STRIP_TRAILING_WHITESPACE)
-    if(NOT checked EQUAL 0)
-      message(FATAL_ERROR " ${refusal}")
-    endif()
-  endmacro()
-
+  set(input_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  set(input)
+  set(bytes)
   if(arg_UNPARSED_ARGUMENTS)
     list(GET arg_UNPARSED_ARGUMENTS 0 stray)
     list(JOIN flags ", " flag_list)
     list(JOIN values ", " value_list)
-    refuse("${stray}: is not an argument of brackmoor_setup_package (it takes ${value_list} with a value, and ${flag_list})")
+    brackmoor_setup_package_refuse("${stray}: is not an argument of brackmoor_setup_package (it takes ${value_list} with a value, and ${flag_list})")
   endif()
   if(arg_KEYWORDS_MISSING_VALUES)
     list(GET arg_KEYWORDS_MISSING_VALUES 0 keyword)
-    refuse("${keyword} needs a value")
+    brackmoor_setup_package_refuse("${keyword} needs a value")
   endif()
   if(DEFINED arg_MSI AND DEFINED arg_PAYLOAD)
-    refuse("give MSI or PAYLOAD, not both")
+    brackmoor_setup_package_refuse("give MSI or PAYLOAD, not both")
   endif()
   if(arg_SINGLE_BLOCK AND NOT DEFINED arg_MSI)
-    refuse("SINGLE_BLOCK goes with MSI")
+    brackmoor_setup_package_refuse("SINGLE_BLOCK goes with MSI")
   endif()
   if(DEFINED arg_TIMESTAMP AND NOT DEFINED arg_SIGN)
-    refuse("TIMESTAMP goes with SIGN")
+    brackmoor_setup_package_refuse("TIMESTAMP goes with SIGN")
   endif()
   if(NOT arg_KIND)
     set(arg_KIND msi)
   endif()
   if(DEFINED arg_VERSION)
-    check(version VERSION ${arg_VERSION})
+    brackmoor_setup_package_check(version VERSION "${arg_VERSION}")
     brackmoor_version_defines(defines ${arg_VERSION})
   else()
     brackmoor_version_defines(defines ${BRACKMOOR_VERSION})
@@ -85,32 +120,25 @@ function(brackmoor_setup_package target)
                         "declare it in the project: project(<name> LANGUAGES C CXX RC)")
   endif()
 
-  # The inputs, where they exist at configure time.
+  # The package or payload is checked once configure has seen every
+  # directory, so that one made by the build is known as such.
   if(DEFINED arg_MSI)
     get_filename_component(package ${arg_MSI} ABSOLUTE)
-    get_source_file_property(generated ${package} GENERATED)
-    if(NOT generated)
-      check(package MSI ${arg_MSI})
-      # A package changed or replaced is checked again.
-      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${package})
-    endif()
+    set(input "MSI [==[${arg_MSI}]==] [==[${package}]==]")
   elseif(DEFINED arg_PAYLOAD)
     get_filename_component(bytes ${arg_PAYLOAD} ABSOLUTE)
-    get_source_file_property(generated ${bytes} GENERATED)
-    if(NOT generated)
-      if(NOT EXISTS ${bytes})
-        refuse("PAYLOAD ${arg_PAYLOAD}: no such file")
-      elseif(IS_DIRECTORY ${bytes})
-        refuse("PAYLOAD ${arg_PAYLOAD}: is a directory, not a payload")
-      endif()
-    endif()
+    set(input "PAYLOAD [==[${arg_PAYLOAD}]==] [==[${bytes}]==]")
+  endif()
+  if(input)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [==[${CMAKE_SOURCE_DIR}]==] CALL
+      brackmoor_setup_package_check_input [==[${tool}]==] [==[${scripts}]==] [==[${CMAKE_CURRENT_SOURCE_DIR}]==] ${input})")
   endif()
   if(DEFINED arg_SIGN)
-    check(certificate SIGN ${arg_SIGN})
+    brackmoor_setup_package_check(certificate SIGN "${arg_SIGN}")
     get_filename_component(certificate ${arg_SIGN} ABSOLUTE)
   endif()
   if(DEFINED arg_TIMESTAMP)
-    check(url TIMESTAMP ${arg_TIMESTAMP})
+    brackmoor_setup_package_check(url TIMESTAMP "${arg_TIMESTAMP}")
   endif()
 
   brackmoor_resource_dir(resources)
