@@ -65,6 +65,7 @@ bad_calls=(
   "MSI product.wxs|MSI product.wxs: is not a Windows Installer package (no compound-file signature)"
   "MSI missing.msi OUTPUT_NAME product|MSI missing.msi: no such file"
   "MSI|MSI needs a value"
+  "MSI product.msi OUTPUT_NAME one OUTPUT_NAME two|OUTPUT_NAME is given twice"
   "MSI product.msi VERSION 3.1|VERSION 3.1: give four numbers separated by dots, such as 2.4.1.7"
   "MSI product.msi PAYLOAD product.msi|give MSI or PAYLOAD, not both"
   "PAYLOAD product.msi SINGLE_BLOCK|SINGLE_BLOCK goes with MSI"
