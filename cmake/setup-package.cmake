@@ -32,6 +32,7 @@
 # when the payload is built. Another project that adds this tree with
 # add_subdirectory calls it too (see README.md); for the same inputs it
 # makes the same program, byte for byte, as scripts/make-setup.
+
 # brackmoor_setup_package_refuse(text): the one line that stops configure,
 # after the name of the call ${tool} (a leading blank keeps CMake from
 # wrapping it).
