@@ -5,20 +5,21 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_C_STANDARD 11)
 
-add_compile_options(
+set(compile_options
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wall>
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>
   # No path of this machine in the objects: sources are named relative to the tree.
   $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
 )
+set(compile_definitions)
 
 if(WIN32)
-  add_compile_definitions(
+  list(APPEND compile_definitions
     $<$<COMPILE_LANGUAGE:C,CXX>:_WIN32_WINNT=0x0601>
     $<$<COMPILE_LANGUAGE:C,CXX>:WIN32_LEAN_AND_MEAN>
     $<$<COMPILE_LANGUAGE:C,CXX>:NOMINMAX>
     $<$<COMPILE_LANGUAGE:C,CXX>:STRICT>)
-  add_compile_options(
+  list(APPEND compile_options
     $<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections>
     $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
   # One file per program: the GCC, C++ and thread runtimes go in statically,
@@ -29,9 +30,13 @@ if(WIN32)
   endif()
   list(APPEND link_options $<$<CONFIG:Release,MinSizeRel>:-s>)
   add_link_options(${link_options})
-  # For setup programs linked in another project's directories.
-  set_property(GLOBAL PROPERTY BRACKMOOR_LINK_OPTIONS "${link_options}")
 endif()
+add_compile_options(${compile_options})
+add_compile_definitions(${compile_definitions})
+# For setup programs built in another project's directories.
+set_property(GLOBAL PROPERTY BRACKMOOR_COMPILE_OPTIONS "${compile_options}")
+set_property(GLOBAL PROPERTY BRACKMOOR_COMPILE_DEFINITIONS "${compile_definitions}")
+set_property(GLOBAL PROPERTY BRACKMOOR_LINK_OPTIONS "${link_options}")
 
 # Options of the program code itself (not of test frameworks): no exceptions.
 function(brackmoor_program_options target)

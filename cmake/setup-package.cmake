@@ -1,5 +1,6 @@
 # brackmoor_setup_package(<target> [MSI <package> [SINGLE_BLOCK] | PAYLOAD <bytes>] [KIND <kind>]
-#                         [VERSION <version>] [OUTPUT_NAME <name>] [LEGACY_CODE_PAGE])
+#                         [VERSION <version>] [OUTPUT_NAME <name>] [SIGN <pfx> [TIMESTAMP <url>]]
+#                         [LEGACY_CODE_PAGE])
 #
 # A setup program around a payload, linked from the compiled setup code:
 #   MSI      a Windows Installer package, compressed as setup expects it:
@@ -10,35 +11,160 @@
 #            little smaller, decoded on one processor
 #   PAYLOAD  bytes embedded as they are (tests: broken or foreign payloads)
 #   KIND     the payload kind, "msi" by default
-#   VERSION  the version block's version, BRACKMOOR_VERSION by default
+#   VERSION  the version block's version, four numbers; by default the
+#            package's ProductVersion in four numbers (3.1.2 gives 3.1.2.0),
+#            read when the payload is built, and BRACKMOOR_VERSION without
+#            a package; a VERSION that is not the package's is taken, with a
+#            warning
+#   SIGN     sign the program with Authenticode with the certificate and
+#            key in <pfx>, once it is linked; the password comes from the
+#            environment variable BRACKMOOR_SIGN_PASSWORD, at configure time
+#            (to check the certificate) and at build time (to sign); it is
+#            never written into the build files
+#   TIMESTAMP  with SIGN: counter-sign by the RFC 3161 time-stamping server
+#            at <url> (BRACKMOOR_TIMESTAMP_TIMEOUT seconds to answer, 60 by
+#            default)
 #   LEGACY_CODE_PAGE  the manifest without the UTF-8 code page (tests)
-# Without MSI or PAYLOAD the program carries no payload. Another project
-# that adds this tree with add_subdirectory calls it too (see README.md).
+# Without MSI or PAYLOAD the program carries no payload. The arguments are
+# checked as scripts/make-setup checks its options (scripts/input-checks): a
+# bad one stops configure with one line naming it and what is wrong. A
+# package made by this build (the output of a custom command) is checked
+# when the payload is built. Another project that adds this tree with
+# add_subdirectory calls it too (see README.md); for the same inputs it
+# makes the same program, byte for byte, as scripts/make-setup.
+
+# brackmoor_setup_package_refuse(text): the one line that stops configure,
+# after the name of the call ${tool} (a leading blank keeps CMake from
+# wrapping it).
+macro(brackmoor_setup_package_refuse text)
+  message(FATAL_ERROR " ${tool}: ${text}")
+endmacro()
+
+# brackmoor_setup_package_check(what option value): scripts/input-checks'
+# check <what> of the argument <option> <value> (relative to ${input_dir}),
+# or its refusal as the line that stops configure.
+macro(brackmoor_setup_package_check what option value)
+  execute_process(COMMAND ${scripts}/check-input "${tool}" ${what} ${option} "${value}"
+                  WORKING_DIRECTORY ${input_dir}
+                  RESULT_VARIABLE checked OUTPUT_QUIET ERROR_VARIABLE refusal ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT checked EQUAL 0)
+    message(FATAL_ERROR " ${refusal}")
+  endif()
+endmacro()
+
+# brackmoor_setup_package_check_input(tool scripts dir option given path):
+# the package (MSI) or payload (PAYLOAD) <given>, at <path>, checked at the
+# end of configure: one that a custom command of this build makes is checked
+# when it is built; any other must be there and, for MSI, be a Windows
+# Installer package (configure runs again when it changes).
+function(brackmoor_setup_package_check_input tool scripts dir option given path)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs scope)
+    get_source_file_property(made "${path}" DIRECTORY "${scope}" GENERATED)
+    if(made)
+      return()
+    endif()
+    get_property(subdirs DIRECTORY "${scope}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  if(option STREQUAL MSI)
+    set(input_dir "${dir}")
+    brackmoor_setup_package_check(package MSI "${given}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+  elseif(NOT EXISTS "${path}")
+    brackmoor_setup_package_refuse("PAYLOAD ${given}: no such file")
+  elseif(IS_DIRECTORY "${path}")
+    brackmoor_setup_package_refuse("PAYLOAD ${given}: is a directory, not a payload")
+  endif()
+endfunction()
+
 function(brackmoor_setup_package target)
-  cmake_parse_arguments(arg "SINGLE_BLOCK;LEGACY_CODE_PAGE" "MSI;PAYLOAD;KIND;VERSION;OUTPUT_NAME" "" ${ARGN})
+  set(flags SINGLE_BLOCK LEGACY_CODE_PAGE)
+  set(values MSI PAYLOAD KIND VERSION OUTPUT_NAME SIGN TIMESTAMP)
+  cmake_parse_arguments(arg "${flags}" "${values}" "" ${ARGN})
+  set(tool "brackmoor_setup_package(${target})")
+  set(scripts ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts)
+  set(input_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  set(input)
+  set(bytes)
+  if(arg_UNPARSED_ARGUMENTS)
+    list(GET arg_UNPARSED_ARGUMENTS 0 stray)
+    list(JOIN flags ", " flag_list)
+    list(JOIN values ", " value_list)
+    brackmoor_setup_package_refuse("${stray}: is not an argument of brackmoor_setup_package (it takes ${value_list} with a value, and ${flag_list})")
+  endif()
+  # A keyword's value is never itself a keyword, so each word that is one
+  # counts.
+  set(given_keywords)
+  foreach(word IN LISTS ARGN)
+    if(word IN_LIST flags OR word IN_LIST values)
+      if(word IN_LIST given_keywords)
+        brackmoor_setup_package_refuse("${word} is given twice")
+      endif()
+      list(APPEND given_keywords ${word})
+    endif()
+  endforeach()
+  if(arg_KEYWORDS_MISSING_VALUES)
+    list(GET arg_KEYWORDS_MISSING_VALUES 0 keyword)
+    brackmoor_setup_package_refuse("${keyword} needs a value")
+  endif()
+  if(DEFINED arg_MSI AND DEFINED arg_PAYLOAD)
+    brackmoor_setup_package_refuse("give MSI or PAYLOAD, not both")
+  endif()
+  if(arg_SINGLE_BLOCK AND NOT DEFINED arg_MSI)
+    brackmoor_setup_package_refuse("SINGLE_BLOCK goes with MSI")
+  endif()
+  if(DEFINED arg_TIMESTAMP AND NOT DEFINED arg_SIGN)
+    brackmoor_setup_package_refuse("TIMESTAMP goes with SIGN")
+  endif()
   if(NOT arg_KIND)
     set(arg_KIND msi)
   endif()
-  if(NOT arg_VERSION)
-    set(arg_VERSION ${BRACKMOOR_VERSION})
+  if(DEFINED arg_VERSION)
+    brackmoor_setup_package_check(version VERSION "${arg_VERSION}")
+    brackmoor_version_defines(defines ${arg_VERSION})
+  else()
+    brackmoor_version_defines(defines ${BRACKMOOR_VERSION})
   endif()
   if(NOT CMAKE_RC_COMPILER_LOADED)
     message(FATAL_ERROR "brackmoor_setup_package(${target}): the RC language is not enabled here; "
                         "declare it in the project: project(<name> LANGUAGES C CXX RC)")
   endif()
+
+  # The package or payload is checked once configure has seen every
+  # directory, so that one made by the build is known as such.
+  if(DEFINED arg_MSI)
+    get_filename_component(package ${arg_MSI} ABSOLUTE)
+    set(input "MSI [==[${arg_MSI}]==] [==[${package}]==]")
+  elseif(DEFINED arg_PAYLOAD)
+    get_filename_component(bytes ${arg_PAYLOAD} ABSOLUTE)
+    set(input "PAYLOAD [==[${arg_PAYLOAD}]==] [==[${bytes}]==]")
+  endif()
+  if(input)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [==[${CMAKE_SOURCE_DIR}]==] CALL
+      brackmoor_setup_package_check_input [==[${tool}]==] [==[${scripts}]==] [==[${CMAKE_CURRENT_SOURCE_DIR}]==] ${input})")
+  endif()
+  if(DEFINED arg_SIGN)
+    brackmoor_setup_package_check(certificate SIGN "${arg_SIGN}")
+    get_filename_component(certificate ${arg_SIGN} ABSOLUTE)
+  endif()
+  if(DEFINED arg_TIMESTAMP)
+    brackmoor_setup_package_check(url TIMESTAMP "${arg_TIMESTAMP}")
+  endif()
+
   brackmoor_resource_dir(resources)
-  brackmoor_version_defines(defines ${arg_VERSION})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.payload)
   file(MAKE_DIRECTORY ${dir})
-
+  set(version_lines ${dir}/payload-version.rch)
+  set(rc "#include \"payload-version.rch\"\n")
   if(arg_LEGACY_CODE_PAGE)
     brackmoor_legacy_code_page_defines(legacy)
-    string(APPEND defines "${legacy}")
+    string(APPEND rc "${legacy}")
   endif()
-  set(rc "${defines}#include \"setup.rc\"\n")
-  set(depends ${resources}/setup.rc)
-  if(arg_MSI)
-    get_filename_component(package ${arg_MSI} ABSOLUTE)
+  string(APPEND rc "#include \"setup.rc\"\n")
+  set(depends ${resources}/setup.rc ${version_lines})
+  if(DEFINED arg_MSI)
     set(bytes ${dir}/payload.xz)
     if(arg_SINGLE_BLOCK)
       set(layout --lzma2=preset=9e,dict=64MiB --threads=1)
@@ -49,10 +175,16 @@ function(brackmoor_setup_package target)
       set(layout --lzma2=preset=9e,dict=8MiB --block-size=8MiB --threads=0)
     endif()
     add_custom_command(OUTPUT ${bytes}
+      COMMAND ${scripts}/check-input ${tool} package MSI ${package}
       COMMAND ${BRACKMOOR_XZ} --format=xz --check=crc64 ${layout} --stdout ${package} > ${bytes}
       DEPENDS ${package} VERBATIM)
-  elseif(arg_PAYLOAD)
-    get_filename_component(bytes ${arg_PAYLOAD} ABSOLUTE)
+    # The version block's lines, from the package as it is built.
+    add_custom_command(OUTPUT ${version_lines}
+      COMMAND sh -c "\"$0\" \"$1\" version-defines MSI \"$2\" \"$3\" > \"$4.new\" && mv \"$4.new\" \"$4\""
+              ${scripts}/check-input ${tool} ${package} "${arg_VERSION}" ${version_lines}
+      DEPENDS ${package} VERBATIM)
+  else()
+    file(CONFIGURE OUTPUT ${version_lines} CONTENT "${defines}")
   endif()
   if(bytes)
     string(APPEND rc "IDR_PAYLOAD RCDATA \"${bytes}\"\n")
@@ -71,8 +203,13 @@ function(brackmoor_setup_package target)
     INCLUDE_DIRECTORIES ${resources}
     OBJECT_DEPENDS "${depends};${resources_DEPENDS}")
   target_link_libraries(${target} PRIVATE setup_core)
-  # This tree's link options, also where the caller's directory lacks them.
+  # This tree's compile and link options, also where the caller's directory
+  # lacks them: the same inputs give the same program.
+  get_property(compile_options GLOBAL PROPERTY BRACKMOOR_COMPILE_OPTIONS)
+  get_property(compile_definitions GLOBAL PROPERTY BRACKMOOR_COMPILE_DEFINITIONS)
   get_property(link_options GLOBAL PROPERTY BRACKMOOR_LINK_OPTIONS)
+  target_compile_options(${target} PRIVATE ${compile_options})
+  target_compile_definitions(${target} PRIVATE ${compile_definitions})
   target_link_options(${target} PRIVATE ${link_options})
   if(bytes)
     target_link_options(${target} PRIVATE -Wl,--file-alignment,0x1000)
@@ -80,5 +217,13 @@ function(brackmoor_setup_package target)
   brackmoor_program_options(${target})
   if(arg_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
+  endif()
+  if(DEFINED arg_SIGN)
+    # Signed in place once linked; a failed signing removes the unsigned
+    # program, so the next build links and signs it again.
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${scripts}/sign-program ${tool} $<TARGET_FILE_NAME:${target}> $<TARGET_FILE:${target}>
+              $<TARGET_FILE:${target}> "Brackmoor Setup" ${certificate} ${arg_TIMESTAMP}
+      VERBATIM)
   endif()
 endfunction()

@@ -3,9 +3,11 @@
 # of independent blocks of 8 MiB, LZMA2 with an 8 MiB dictionary, CRC64,
 # both sizes in every block header (what the parallel decoder needs),
 # nothing after it; with --single-block one block with a 64 MiB dictionary;
-# --payload embeds bytes as they are; the result is reproducible;
-# --version sets the version block of setup and launcher, and the next run
-# without it is back at the default.
+# --payload embeds bytes as they are; the result is reproducible; the
+# version block carries the package's ProductVersion in four numbers (x64
+# and x86), and --version sets it for setup and launcher, with a warning
+# when it is not the package's; the next run without it is back at the
+# package's; options take their values after "=" too.
 #   check-make-setup.sh SOURCE_DIR PACKAGE.msi
 set -euo pipefail
 root=$1 package=$2
@@ -60,6 +62,25 @@ version_of() { wrestool -x --raw --type=16 "$1" | perl "$root/tests/tools/versio
 [ "$(version_of "$work/BrackmoorVC.exe")" = "65535.0.10.65534 65535.0.10.65534 65535.0.10.65534 65535.0.10.65534" ] \
   || { echo "launcher --version: $(version_of "$work/BrackmoorVC.exe")" >&2; exit 1; }
 
+# A package that declares 3.1.2: its setups carry 3.1.2.0, without a word;
+# a --version of another number is taken, with one warning line.
+mkdir "$work/versioned"
+cp "$root/tests/package/readme.txt" "$work/versioned/"
+(cd "$work/versioned" && wixl -o versioned.msi "$root/tests/fixtures/versioned-package.wxs")
+versioned=$work/versioned/versioned.msi
+for arch in x64 x86; do
+  "$root/scripts/make-setup" --msi="$versioned" --arch="$arch" --out="$work/v-$arch.exe" >/dev/null 2>"$work/v-$arch.err"
+  [ "$(version_of "$work/v-$arch.exe")" = "3.1.2.0 3.1.2.0 3.1.2.0 3.1.2.0" ] \
+    || fail "$arch, the package's version 3.1.2: $(version_of "$work/v-$arch.exe")"
+  [ ! -s "$work/v-$arch.err" ] || { cat "$work/v-$arch.err" >&2; fail "$arch: a warning for the package's own version"; }
+done
+"$root/scripts/make-setup" --msi "$versioned" --version 3.1.2.7 --out "$work/v-given.exe" >/dev/null 2>"$work/v-given.err"
+[ "$(version_of "$work/v-given.exe")" = "3.1.2.7 3.1.2.7 3.1.2.7 3.1.2.7" ] \
+  || fail "--version 3.1.2.7 over the package's 3.1.2: $(version_of "$work/v-given.exe")"
+[ "$(cat "$work/v-given.err")" = \
+  "make-setup: warning: --version 3.1.2.7 is not the package's ProductVersion (3.1.2.0); the programs carry 3.1.2.7" ] \
+  || { cat "$work/v-given.err" >&2; fail "--version 3.1.2.7: not the one warning line"; }
+
 # Byte for byte the same as the first, the version given before included,
 # whatever the number of processors that compressed it.
 "$root/scripts/make-setup" --msi "$package" --out "$work/again.exe" >/dev/null
@@ -68,7 +89,7 @@ taskset -c 0 "$root/scripts/make-setup" --msi "$work/big.msi" --out "$work/big-a
 cmp "$work/big.exe" "$work/big-again.exe" || fail "the blocks depend on the number of processors"
 
 printf 'raw bytes' >"$work/raw.bin"
-"$root/scripts/make-setup" --payload "$work/raw.bin" --kind zip --arch x86 --out "$work/raw.exe" >/dev/null
+"$root/scripts/make-setup" --payload="$work/raw.bin" --kind=zip --arch x86 --out "$work/raw.exe" >/dev/null
 wrestool -x --raw --type=10 --name=12 "$work/raw.exe" | cmp - "$work/raw.bin"
 grep -aq 'zip' "$work/raw.exe"
 if "$root/scripts/make-setup" --out "$work/none.exe" >/dev/null 2>&1; then

@@ -3,7 +3,10 @@
 # outside this tree adds it with add_subdirectory and wraps the test package
 # with a version of its own. Its setup carries the package byte for byte and
 # the version, imports only system DLLs, is linked as this tree's programs
-# are, and under Wine writes the package back out with --xzdec.
+# are, and under Wine writes the package back out with --xzdec. A package
+# that declares 3.1.2, wrapped without VERSION, gives 3.1.2.0 and the very
+# program make-setup makes of it. Bad calls stop configure with one line
+# naming the argument and what is wrong.
 #   check-outside-project.sh SOURCE_DIR PACKAGE.msi OBJDUMP
 set -euo pipefail
 root=$1 package=$2 objdump=$3
@@ -19,11 +22,15 @@ project(Product LANGUAGES C CXX RC)
 add_subdirectory(${BRACKMOOR_SOURCE_DIR} brackmoor EXCLUDE_FROM_ALL)
 brackmoor_setup_package(product_setup MSI ${CMAKE_CURRENT_SOURCE_DIR}/product.msi VERSION 3.1.0.2
                         OUTPUT_NAME product-setup)
+brackmoor_setup_package(versioned_setup MSI versioned.msi OUTPUT_NAME versioned-setup)
+include(${CMAKE_CURRENT_SOURCE_DIR}/call.cmake OPTIONAL)
 PROJECT
+cp "$root/tests/package/readme.txt" "$work/product/"
+(cd "$work/product" && wixl -o versioned.msi "$root/tests/fixtures/versioned-package.wxs")
 
 cmake -S "$work/product" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" \
   -DBRACKMOOR_SOURCE_DIR="$root" >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "configure failed"; }
-cmake --build "$work/build" --target product_setup >"$work/build.log" 2>&1 \
+cmake --build "$work/build" --target product_setup versioned_setup >"$work/build.log" 2>&1 \
   || { cat "$work/build.log" >&2; fail "build failed"; }
 program=$work/build/product-setup.exe
 [ -f "$program" ] || fail "no product-setup.exe in the outside project's build directory"
@@ -41,4 +48,39 @@ done
 "$objdump" -t "$program" 2>&1 | grep -q 'no symbols' || fail "product-setup.exe is not stripped"
 (cd "$work/run" && "$root/scripts/wine-run" "$program" --xzdec </dev/null >/dev/null 2>&1) || fail "product-setup.exe --xzdec failed"
 cmp "$work/run/product-setup.msi" "$package" || fail "product-setup.exe --xzdec did not write the package"
-echo "outside project: ok"
+
+# The package's version, and byte for byte make-setup's program.
+version=$(wrestool -x --raw --type=16 "$work/build/versioned-setup.exe" | perl "$root/tests/tools/version-block.pl")
+[ "$version" = "3.1.2.0 3.1.2.0 3.1.2.0 3.1.2.0" ] || fail "the package's version 3.1.2 gave the version block $version"
+"$root/scripts/make-setup" --msi "$work/product/versioned.msi" --out "$work/make-setup/setup.exe" >/dev/null \
+  || fail "make-setup --msi versioned.msi failed"
+cmp "$work/build/versioned-setup.exe" "$work/make-setup/setup.exe" \
+  || fail "brackmoor_setup_package and make-setup made different programs of one package"
+
+# Bad calls, each configured in the same build directory: the arguments
+# after the target, and the line configure stops with.
+printf 'not a certificate\n' >"$work/product/notes.pfx"
+bad_calls=(
+  "MSI product.msi OUTPUTNAME product|OUTPUTNAME: is not an argument of brackmoor_setup_package (it takes MSI, PAYLOAD, KIND, VERSION, OUTPUT_NAME, SIGN, TIMESTAMP with a value, and SINGLE_BLOCK, LEGACY_CODE_PAGE)"
+  "MSI product.wxs|MSI product.wxs: is not a Windows Installer package (no compound-file signature)"
+  "MSI missing.msi OUTPUT_NAME product|MSI missing.msi: no such file"
+  "MSI|MSI needs a value"
+  "MSI product.msi OUTPUT_NAME one OUTPUT_NAME two|OUTPUT_NAME is given twice"
+  "MSI product.msi VERSION 3.1|VERSION 3.1: give four numbers separated by dots, such as 2.4.1.7"
+  "MSI product.msi PAYLOAD product.msi|give MSI or PAYLOAD, not both"
+  "PAYLOAD product.msi SINGLE_BLOCK|SINGLE_BLOCK goes with MSI"
+  "PAYLOAD missing.bin|PAYLOAD missing.bin: no such file"
+  "MSI product.msi SIGN notes.pfx|SIGN notes.pfx: BRACKMOOR_SIGN_PASSWORD is not set (it holds the certificate's password)"
+  "MSI product.msi TIMESTAMP http://127.0.0.1:1/|TIMESTAMP goes with SIGN"
+)
+cp "$root/tests/package/test-package.wxs" "$work/product/product.wxs"
+for call in "${bad_calls[@]}"; do
+  arguments=${call%%|*} expected="brackmoor_setup_package(bad): ${call#*|}"
+  echo "brackmoor_setup_package(bad $arguments)" >"$work/product/call.cmake"
+  if env -u BRACKMOOR_SIGN_PASSWORD cmake "$work/build" >"$work/bad.log" 2>&1; then
+    fail "brackmoor_setup_package(bad $arguments): configure did not stop"
+  fi
+  sed 's/^ *//' "$work/bad.log" | grep -q -x -F -- "$expected" \
+    || { cat "$work/bad.log" >&2; fail "brackmoor_setup_package(bad $arguments): no line \"$expected\""; }
+done
+echo "outside project: ok (${#bad_calls[@]} bad calls)"

@@ -76,6 +76,13 @@ make_setup_cases=(
   "-|--version 2.4.0.65536: each number is at most 65535|--msi $in/good.msi --version 2.4.0.65536 --out $out"
   "-|--version 2.4.x.1: give four numbers|--launcher --version 2.4.x.1 --out $work/dist/BrackmoorVC.exe"
   "-|unknown option --quiet|--msi $in/good.msi --quiet --out $out"
+  "-|unknown option --outfile (make-setup --help lists them)|--msi=$in/good.msi --outfile=$out"
+  "-|--msi $in/notes.txt: is not a Windows Installer package (no compound-file signature)|--msi=$in/notes.txt --out=$out"
+  "-|--msi needs a value|--msi= --out $out"
+  "-|--msi is given twice|--msi $in/good.msi --msi $in/good.msi --out $out"
+  "-|--out is given twice|--msi=$in/good.msi --out=$out --out $out"
+  "-|--single-block is given twice|--msi $in/good.msi --single-block --single-block --out $out"
+  "-|--demo takes no value|--demo=yes --out $out"
 )
 main_job_cases=(
   "-|--msi needs a value|--msi"
@@ -88,6 +95,8 @@ main_job_cases=(
   "-|--sign $in/cert.pfx: BRACKMOOR_SIGN_PASSWORD is not set|--sign $in/cert.pfx"
   "BRACKMOOR_SIGN_PASSWORD=wrong|--sign $in/cert.pfx: does not open with the password|--msi $in/good.msi --sign $in/cert.pfx"
   "-|unknown option --out|--out $out"
+  "-|--msi $in/missing.msi: no such file|--msi=$in/missing.msi"
+  "-|--keep-prefix is given twice|--keep-prefix --keep-prefix"
 )
 
 # snapshot: every file and directory below $work and dist/ of the tree, with

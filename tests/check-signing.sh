@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # make-setup --sign: Authenticode signatures that osslsigncode verifies, made
 # with a throwaway self-signed certificate, on setup.exe and on the
-# BrackmoorVC.exe inside its package; the password never shows; the signed
-# setup.exe still installs its package under Wine (the payload is intact)
-# and installs the signed launcher; a wrong password makes no program.
+# BrackmoorVC.exe inside its package, which stay executable; the password
+# never shows; the signed setup.exe still installs its package under Wine
+# (the payload is intact) and installs the signed launcher; a wrong
+# password makes no program.
 #   check-signing.sh SOURCE_DIR PACKAGE.msi
 set -euo pipefail
 root=$1 package=$2
@@ -34,6 +35,12 @@ fi
 verify "$work/dist/setup.exe"
 verify "$work/dist/BrackmoorVC.exe"
 verify "$work/launcher/BrackmoorVC.exe"
+# The demo package declares the tree's version, and its setup carries it.
+[ "$(wrestool -x --raw --type=16 "$work/dist/setup.exe" | perl "$root/tests/tools/version-block.pl")" \
+  = "2.4.0.1 2.4.0.1 2.4.0.1 2.4.0.1" ] || fail "the demo's setup.exe does not carry the demo package's 2.4.0.1"
+for program in "$work/dist/setup.exe" "$work/dist/BrackmoorVC.exe" "$work/launcher/BrackmoorVC.exe"; do
+  [ -x "$program" ] || fail "the signed $program is not executable"
+done
 
 # The package inside setup.exe holds the signed launcher.
 wrestool -x --raw --type=10 --name=12 "$work/dist/setup.exe" | xz -dc >"$work/demo.msi"

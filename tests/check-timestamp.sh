@@ -3,9 +3,10 @@
 # counter-signature from a time-stamping server of the test's own on
 # 127.0.0.1 (openssl's ts responder, a throwaway CA with a signing and a
 # time-stamping certificate), which osslsigncode shows and accepts with the
-# test's CA and refuses without it; a server that refuses the connection,
-# answers without a token or does not answer at all fails the run and
-# leaves the previous output as it was.
+# test's CA and refuses without it; the signed program keeps its execute
+# bit; a server that refuses the connection, answers with an error or
+# without a token, or does not answer at all fails the run with one line
+# saying so and leaves the previous output as it was.
 #   check-timestamp.sh SOURCE_DIR PACKAGE.msi
 set -euo pipefail
 root=$1 package=$2
@@ -85,13 +86,54 @@ osslsigncode verify -CAfile "$work/ca.pem" -TSA-CAfile "$work/other.pem" -in "$w
   >"$work/other.log" 2>&1 || true
 grep -q '^Timestamp Server Signature verification: ok' "$work/other.log" \
   && fail "the counter-signature was accepted with a CA that did not issue the time-stamping certificate"
+[ -x "$work/dist/setup.exe" ] || fail "the time-stamped setup.exe is not executable"
 # The package inside is still the package.
 wrestool -x --raw --type=10 --name=12 "$work/dist/setup.exe" | xz -dc | cmp - "$package"
-stop_server
 
-# A server that cannot be reached, one that answers without a token and one
-# that does not answer: the run fails, names the server, and the previous
-# setup.exe stays.
+# brackmoor_setup_package with SIGN and TIMESTAMP, in a project outside
+# this tree: signed and time-stamped when it is built, with the password
+# from the environment, which no build file holds; the program stays
+# executable.
+mkdir -p "$work/product"
+cp "$package" "$work/product/product.msi"
+cat >"$work/product/CMakeLists.txt" <<PROJECT
+cmake_minimum_required(VERSION 3.25)
+project(Product LANGUAGES C CXX RC)
+add_subdirectory(\${BRACKMOOR_SOURCE_DIR} brackmoor EXCLUDE_FROM_ALL)
+brackmoor_setup_package(product_setup MSI product.msi SIGN $work/signer.pfx TIMESTAMP http://127.0.0.1:$port/
+                        OUTPUT_NAME product-setup)
+PROJECT
+program=$work/product-build/product-setup.exe
+cmake -S "$work/product" -B "$work/product-build" -G Ninja -DBRACKMOOR_SOURCE_DIR="$root" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >"$work/product.log" 2>&1 \
+  || { cat "$work/product.log" >&2; fail "configure with SIGN and TIMESTAMP failed"; }
+cmake --build "$work/product-build" --target product_setup >>"$work/product.log" 2>&1 \
+  || { cat "$work/product.log" >&2; fail "the build with SIGN and TIMESTAMP failed"; }
+osslsigncode verify -CAfile "$work/ca.pem" -TSA-CAfile "$work/ca.pem" -in "$program" >"$work/verify.log" 2>&1 \
+  || { cat "$work/verify.log" >&2; fail "brackmoor_setup_package's signature was not verified"; }
+for line in 'Timestamp time: ' '^Timestamp Server Signature verification: ok' '^Signature verification: ok'; do
+  grep -q -- "$line" "$work/verify.log" || { cat "$work/verify.log" >&2; fail "brackmoor_setup_package: no \"$line\""; }
+done
+[ -x "$program" ] || fail "brackmoor_setup_package's signed program is not executable"
+wrestool -x --raw --type=10 --name=12 "$program" | xz -dc | cmp - "$package"
+if grep -r -q -F "$BRACKMOOR_SIGN_PASSWORD" "$work/product-build" "$work/product.log"; then
+  fail "the password is in the build files or the log"
+fi
+stop_server
+# Once the server is gone, a new build fails with the signing line and
+# leaves no unsigned program where the signed one was.
+touch "$work/product/product.msi"
+if cmake --build "$work/product-build" --target product_setup >"$work/product.log" 2>&1; then
+  fail "brackmoor_setup_package built without its time-stamping server"
+fi
+grep -q -x -F "brackmoor_setup_package(product_setup): signing product-setup.exe failed: the time-stamping server http://127.0.0.1:$port/ refused the connection" \
+  "$work/product.log" || { cat "$work/product.log" >&2; fail "brackmoor_setup_package: not the time-stamp failure's line"; }
+[ ! -e "$program" ] || fail "a failed signing left the unsigned product-setup.exe"
+
+# A server that cannot be reached, one that answers with an error, one that
+# answers without a time stamp and one that does not answer: the run fails
+# with one line that says what the server did and names it (and no file of
+# the build), and the previous setup.exe stays.
 cp "$work/dist/setup.exe" "$work/previous.exe"
 # try_server URL MESSAGE
 try_server() {
@@ -99,13 +141,18 @@ try_server() {
        --timestamp "$1" --out "$work/dist/setup.exe" >"$work/make.log" 2>&1; then
     fail "make-setup succeeded with the time-stamping server $1"
   fi
-  grep -q -F "$2" "$work/make.log" || { cat "$work/make.log" >&2; fail "the failure does not say \"$2\""; }
+  [ "$(cat "$work/make.log")" = "make-setup: signing setup.exe failed: $2" ] \
+    || { cat "$work/make.log" >&2; fail "the failure does not say only \"$2\""; }
   cmp -s "$work/dist/setup.exe" "$work/previous.exe" || fail "a failed run ($1) replaced the previous setup.exe"
   [ "$(ls -A "$work/dist")" = setup.exe ] || fail "a failed run ($1) left files behind: $(ls -A "$work/dist")"
 }
-try_server "http://127.0.0.1:$port/" "time-stamping server http://127.0.0.1:$port/, password or certificate?"
+try_server "http://127.0.0.1:$port/" "the time-stamping server http://127.0.0.1:$port/ refused the connection"
 start_server fail
-try_server "http://127.0.0.1:$port/" "time-stamping server http://127.0.0.1:$port/, password or certificate?"
+try_server "http://127.0.0.1:$port/" \
+  "the time-stamping server http://127.0.0.1:$port/ answered HTTP 503 Service Unavailable, without a time stamp"
+stop_server
+start_server junk
+try_server "http://127.0.0.1:$port/" "the time-stamping server http://127.0.0.1:$port/ gave no time stamp in its answer"
 stop_server
 start_server silent
 try_server "http://127.0.0.1:$port/" "the time-stamping server http://127.0.0.1:$port/ did not answer within 2 s"

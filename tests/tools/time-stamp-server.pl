@@ -1,10 +1,11 @@
 #!/usr/bin/perl
 # An RFC 3161 time-stamping server on 127.0.0.1 for the tests: openssl's
 # "ts -reply" behind a minimal HTTP/1.0 handler, one request at a time.
-#   time-stamp-server.pl PORT-FILE WORK-DIR answer|fail|silent -- OPENSSL-TS-REPLY-OPTIONS...
+#   time-stamp-server.pl PORT-FILE WORK-DIR answer|fail|junk|silent -- OPENSSL-TS-REPLY-OPTIONS...
 # It listens on a free port, writes the port number to PORT-FILE and serves
 # until it is ended. "answer" replies with openssl's time-stamp token;
-# "fail" reads each request and answers HTTP 503 without a token; "silent"
+# "fail" reads each request and answers HTTP 503 without a token; "junk"
+# answers HTTP 200 with bytes that are not a time-stamp reply; "silent"
 # reads the first request and never answers. Every request is logged to
 # WORK-DIR/requests.log.
 use strict;
@@ -12,8 +13,8 @@ use warnings;
 use IO::Socket::INET;
 
 my ($port_file, $work, $mode, $dashes, @reply_options) = @ARGV;
-die "usage: time-stamp-server.pl PORT-FILE WORK-DIR answer|fail|silent -- OPTIONS...\n"
-    unless defined $dashes && $dashes eq '--' && $mode =~ /^(answer|fail|silent)$/;
+die "usage: time-stamp-server.pl PORT-FILE WORK-DIR answer|fail|junk|silent -- OPTIONS...\n"
+    unless defined $dashes && $dashes eq '--' && $mode =~ /^(answer|fail|junk|silent)$/;
 
 my $server = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => 0, Proto => 'tcp',
                                    Listen => 5, ReuseAddr => 1) or die "listen: $!\n";
@@ -42,6 +43,7 @@ while (my $client = $server->accept()) {
     sleep 3600 if $mode eq 'silent';
 
     my ($status, $body) = ('503 Service Unavailable', '');
+    ($status, $body) = ('200 OK', "no time stamp here\n") if $mode eq 'junk';
     if ($mode eq 'answer') {
         open(my $q, '>', "$work/query.tsq") or die;
         binmode $q;
