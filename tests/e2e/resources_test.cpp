@@ -19,6 +19,12 @@ const char kMissingRuntime[] =
     "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run %1.";
 const char kNotResumed[] = "%1 could not be started: its Java process could not be resumed, and it has been ended.";
 
+// The next steps of the error report and the unpacking text; the missing-runtime
+// box's heading, lines, advice, places and reasons.
+const std::vector<UINT> kSetupFurther = {5, 6, 7, 8, 9, 10, 11, 12, 13};
+const std::vector<UINT> kLauncherFurther = {5,  6,  7,  8,  10, 11, 12, 13, 14, 20, 21, 22,
+                                            23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
+
 struct StringEntry {
     UINT id;
     const char* text;
@@ -29,7 +35,8 @@ struct Program {
     const wchar_t* file;
     const char* product;
     const char* description;
-    std::vector<StringEntry> strings;
+    std::vector<StringEntry> strings;  // the texts fixed word for word
+    std::vector<UINT> further;         // the ids of the program's other texts
     WORD version[4];  // major, minor, patch, build
     const char* version_text;
 };
@@ -74,13 +81,18 @@ TEST_P(ProgramResources, StringTableHoldsExactlyTheTexts)
         int length = LoadStringA(module_, entry.id, buffer, 1024);
         EXPECT_EQ(std::string(buffer, length > 0 ? length : 0), entry.text) << "entry " << entry.id;
     }
-    // No other entry in the table's id range 0..15.
-    for (UINT id = 0; id < 16; ++id) {
-        bool expected = false;
+    // The other texts are there, and nothing else in the first three blocks of the table.
+    for (UINT id = 0; id < 48; ++id) {
+        bool fixed = false;
         for (const StringEntry& entry : GetParam().strings)
-            expected = expected || entry.id == id;
+            fixed = fixed || entry.id == id;
+        bool further = false;
+        for (UINT other : GetParam().further)
+            further = further || other == id;
         char buffer[16];
-        if (!expected) {
+        if (further) {
+            EXPECT_GT(LoadStringA(module_, id, buffer, 16), 0) << "missing entry " << id;
+        } else if (!fixed) {
             EXPECT_EQ(LoadStringA(module_, id, buffer, 16), 0) << "unexpected entry " << id;
         }
     }
@@ -206,14 +218,14 @@ TEST_P(ProgramResources, IconGroupHoldsFive32BitImages)
 // The default version, and one given to the build (VERSION 2.4.1.7).
 const Program kPrograms[] = {
     {"setup", L"setup.exe", "Brackmoor", "Brackmoor Setup", {{2, kWow64Question}, {4, kErrorReport}},
-     {2, 4, 0, 1}, "2.4.0.1"},
+     kSetupFurther, {2, 4, 0, 1}, "2.4.0.1"},
     {"setup_own_version", L"setup-own-version.exe", "Brackmoor", "Brackmoor Setup",
-     {{2, kWow64Question}, {4, kErrorReport}}, {2, 4, 1, 7}, "2.4.1.7"},
+     {{2, kWow64Question}, {4, kErrorReport}}, kSetupFurther, {2, 4, 1, 7}, "2.4.1.7"},
 #ifdef BRACKMOOR_HAS_LAUNCHER
     {"BrackmoorVC", L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC",
-     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, {2, 4, 0, 1}, "2.4.0.1"},
+     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, kLauncherFurther, {2, 4, 0, 1}, "2.4.0.1"},
     {"BrackmoorVC_own_version", L"BrackmoorVC-own-version.exe", "Brackmoor VC", "Brackmoor VC",
-     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, {2, 4, 1, 7}, "2.4.1.7"},
+     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, kLauncherFurther, {2, 4, 1, 7}, "2.4.1.7"},
 #endif
 };
 
