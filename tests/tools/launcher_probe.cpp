@@ -150,18 +150,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     if (GetEnvironmentVariableA("PROBE_SEARCH", search, sizeof search) > 0) {
         take_channel_option(command_tail);
         bool entered = strcmp(search, "stays") != 0 && enter_module_directory(path);
-        find_runtime_and_start_application(path, entered);
-        return 0;
+        return static_cast<int>(find_runtime_and_start_application(path, entered));
     }
 
     char supervise[8];
     if (GetEnvironmentVariableA("PROBE_SUPERVISE", supervise, sizeof supervise) > 0) {
         bool host = false;
         parent_is_same_image(path, &host);
-        if (!host) {
-            run_supervisor(path, command_tail);
-            return 0;
-        }
+        if (!host)
+            return static_cast<int>(run_supervisor(path, command_tail));
         take_channel_option(command_tail);
         char output[MAX_PATH + 1];
         if (GetEnvironmentVariableA("PROBE_CHILD_OUTPUT", output, sizeof output) > 0)
