@@ -62,8 +62,10 @@ void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result
 {
     if (!is_file(library))
         return;  // absent: the place's own note says so
-    if (is_32_bit_library(library))
+    if (is_32_bit_library(library)) {
+        trace("%s is a library for 32-bit Windows", library);
         note_outcome(outcome, IDS_REASON_32_BIT);
+    }
     else if (result == ERROR_FUNCTION_FAILED)
         note_outcome(outcome, IDS_REASON_VM_NOT_CREATED);
     else if (result == ERROR_CLASS_DOES_NOT_EXIST)

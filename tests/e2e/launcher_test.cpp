@@ -434,6 +434,8 @@ TEST_F(Launcher, TheMissingRuntimeBoxTellsWhyEachPlaceGaveNoRuntime)
     set(run, L"JAVA_HOME", no_jvm);
     set(run, L"JRE_HOME", jre_32 + L"\\");
     set(run, L"JDK_HOME", missing);
+    std::wstring trace = data_.path() + L"\\trace.log";
+    set(run, L"BRACKMOOR_LAUNCHER_TRACE", trace);
     CompletedRun done = run_program(run, {"OK"}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, kNoRuntimeExitCode);
@@ -452,6 +454,9 @@ TEST_F(Launcher, TheMissingRuntimeBoxTellsWhyEachPlaceGaveNoRuntime)
                   "8. java.exe on PATH: java.exe not found",
               }));
     EXPECT_EQ(count(rows(), "create "), 1) << "the 64-bit runtime beside the launcher was tried";
+    // The trace says what the box says.
+    std::string library = utf8_of(jre_32) + "\\bin\\server\\jvm.dll is a library for 32-bit Windows";
+    EXPECT_NE(read_file(trace).find(library), std::string::npos) << read_file(trace);
 }
 
 TEST_F(Launcher, TheMissingRuntimeBoxNamesAMissingMainClassAndPlacesThatDoNotFit)
