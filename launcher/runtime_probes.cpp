@@ -65,16 +65,17 @@ void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result
     if (is_32_bit_library(library)) {
         trace("%s is a library for 32-bit Windows", library);
         note_outcome(outcome, IDS_REASON_32_BIT);
-    }
-    else if (result == ERROR_FUNCTION_FAILED)
+    } else if (result == ERROR_FUNCTION_FAILED) {
         note_outcome(outcome, IDS_REASON_VM_NOT_CREATED);
-    else if (result == ERROR_CLASS_DOES_NOT_EXIST)
+    } else if (result == ERROR_CLASS_DOES_NOT_EXIST) {
         note_outcome(outcome, IDS_REASON_MAIN_CLASS);
-    else if (result == ERROR_INVALID_FUNCTION || result == ERROR_NOT_ENOUGH_MEMORY || result == ERROR_OUTOFMEMORY ||
-             result == 0)
+    } else if (result == ERROR_INVALID_FUNCTION || result == ERROR_NOT_ENOUGH_MEMORY || result == ERROR_OUTOFMEMORY) {
+        // No main method, or no memory: the VM was there.
         note_outcome(outcome, IDS_REASON_OTHER, result);
-    else
+    } else {
+        // The loader's codes, and GetProcAddress's for a library without JNI_CreateJavaVM.
         note_outcome(outcome, IDS_REASON_NOT_LOADED, result);
+    }
 }
 
 // Notes why the external start of `program` gave nothing; a bare name

@@ -13,7 +13,8 @@
 // With PROBE_SEARCH=entered|stays it runs the runtime host's search on
 // its own command tail (no channel): "entered" from its own directory, as
 // the host works; "stays" from the directory it was started in, as when
-// the host cannot make its own directory the current one.
+// the host cannot make its own directory the current one. It ends with the
+// search's exit code, and with PROBE_SUPERVISE with the supervisor's.
 // With PROBE_SUPERVISE=1 it runs the supervisor's cycle on its own command
 // tail; the runtime host it starts (itself again) reports host_line=<its
 // command line> and channel=<open|none> to PROBE_CHILD_OUTPUT and ends.
