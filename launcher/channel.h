@@ -7,7 +7,8 @@
 #include <stdint.h>
 
 // What the runtime host sends when the application runs in a process of
-// its own: that process and its main thread, still suspended.
+// its own: that process and its main thread, still suspended. Two zeros
+// say that it started no application and ends with its own exit code.
 struct ChannelRecord {
     uint32_t app_process_id;
     uint32_t app_thread_id;

@@ -54,6 +54,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     memcpy(module_path, path, length);
     module_path[length] = '\0';
 
+    // The exit code: the supervisor's is the application's (launcher.h).
+    DWORD exit_code = 0;
     bool is_same = false;
     parent_is_same_image(module_path, &is_same);
     trace_start(is_same ? "host" : "supervisor");
@@ -64,15 +66,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         trace("channel %s, application arguments [%s]", channel != INVALID_HANDLE_VALUE ? "open" : "none",
               application_arguments != nullptr ? application_arguments : "(none)");
         read_options_files(module_path);
-        find_runtime_and_start_application(module_path, in_own_directory);
+        exit_code = find_runtime_and_start_application(module_path, in_own_directory);
         free_options_files();
     } else {
         trace_places();
-        run_supervisor(module_path, command_tail);
+        exit_code = run_supervisor(module_path, command_tail);
     }
-    trace("ends");
+    trace("ends, exit code %lu", exit_code);
     trace_stop();
     free(module_path);
     module_path = nullptr;
-    return 0;
+    return static_cast<int>(exit_code);
 }

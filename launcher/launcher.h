@@ -1,12 +1,26 @@
 // The steps of the two roles, as the entry calls them; `own_path` is the
-// launcher's own executable path.
+// launcher's own executable path. Their results are the process's exit code.
 #pragma once
 
+#include <windows.h>
+
+// The runtime host's exit code when no candidate started the application
+// (1157, "One of the library files needed to run this application cannot
+// be found."): far above the codes a Java application ends with (0 to
+// 255 as System.exit gives them, 1 from java.exe), and none of setup's.
+constexpr DWORD kNoRuntimeExitCode = ERROR_DLL_NOT_FOUND;
+
 // Supervisor: runs the runtime host in cycles and offers a relaunch after
-// a crash; returns when a cycle ends without one.
-void run_supervisor(const char* own_path, const char* command_tail);
+// a crash; returns when a cycle ends without one, with that cycle's exit
+// code: the watched process's, the runtime host's own when it started
+// nothing, ERROR_PROCESS_ABORTED for an application that could not be
+// resumed, 0 when a lock file was there before the start (nothing is
+// waited for then), or the Win32 error of a step of the supervisor.
+DWORD run_supervisor(const char* own_path, const char* command_tail);
 
 // Runtime host: searches the Java runtime and starts the application.
 // Unless `in_own_directory` (the host works from the launcher's directory),
 // the candidates that the current directory decides are passed over.
-void find_runtime_and_start_application(const char* own_path, bool in_own_directory);
+// Returns 0 once a candidate started the application (and, in-process,
+// it has ended), or kNoRuntimeExitCode after the missing-runtime box.
+DWORD find_runtime_and_start_application(const char* own_path, bool in_own_directory);

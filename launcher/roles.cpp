@@ -94,15 +94,23 @@ bool enter_module_directory(const char* own_path)
     return SetCurrentDirectoryA(directory) != 0;
 }
 
-int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* title, UINT style)
+char* format_resource_text(UINT string_id, const DWORD_PTR* inserts)
 {
     char text[1024];
     if (LoadStringA(GetModuleHandleA(nullptr), string_id, text, 1024) <= 0)
-        return 0;
-    unique_hlocal<char*> message;
+        return nullptr;
+    char* message = nullptr;
     if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                       text, 0, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(message.put()), 0,
+                       text, 0, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&message), 0,
                        reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts))) == 0)
+        return nullptr;
+    return message;
+}
+
+int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* title, UINT style)
+{
+    unique_hlocal<char*> message(format_resource_text(string_id, inserts));
+    if (!message)
         return 0;
     return MessageBoxA(nullptr, message.get(), title, style);
 }

@@ -32,6 +32,10 @@ void take_channel_option(const char* command_tail);
 // still in the directory it inherited.
 bool enter_module_directory(const char* own_path);
 
+// String table entry `string_id` formatted with `inserts`, in a new text
+// freed with LocalFree; null when a step failed (GetLastError tells why).
+char* format_resource_text(UINT string_id, const DWORD_PTR* inserts);
+
 // Shows string table entry `string_id` formatted with `inserts` in a box
 // with `title` and `style`. Returns the button pressed, or 0 when a step
 // failed (GetLastError tells why).

@@ -7,7 +7,9 @@
 #include "exact_ansi.h"
 #include "java_start.h"
 #include "file_attributes.h"
+#include "missing_runtime.h"
 #include "owners.h"
+#include "resource.h"
 #include "string_convert.h"
 #include "trace.h"
 
@@ -30,20 +32,81 @@ DWORD traced(DWORD result, const int* still_searching, const char* what, const c
 
 const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 
+// Whether the library at `path` is built for 32-bit x86, by the machine
+// field of its PE header: such a jvm.dll never loads into this 64-bit
+// process, whatever code the loader gave.
+bool is_32_bit_library(const char* path)
+{
+    unique_hfile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    // The DOS header: "MZ", and at offset 0x3C the offset of "PE\0\0",
+    // which the machine field (2 bytes, little-endian) follows.
+    unsigned char dos[64];
+    DWORD got = 0;
+    if (!ReadFile(file.get(), dos, sizeof dos, &got, nullptr) || got != sizeof dos || dos[0] != 'M' || dos[1] != 'Z')
+        return false;
+    LONG pe_offset = static_cast<LONG>(dos[60] | dos[61] << 8 | dos[62] << 16 | static_cast<DWORD>(dos[63]) << 24);
+    if (pe_offset < 0 || SetFilePointer(file.get(), pe_offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        return false;
+    unsigned char pe[6];
+    if (!ReadFile(file.get(), pe, sizeof pe, &got, nullptr) || got != sizeof pe || pe[0] != 'P' || pe[1] != 'E' ||
+        pe[2] != 0 || pe[3] != 0)
+        return false;
+    return (pe[4] | pe[5] << 8) == IMAGE_FILE_MACHINE_I386;
+}
+
+// Notes why the in-process start of the jvm.dll at `library` gave nothing.
+void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result)
+{
+    if (!is_file(library))
+        return;  // absent: the place's own note says so
+    if (is_32_bit_library(library)) {
+        trace("%s is a library for 32-bit Windows", library);
+        note_outcome(outcome, IDS_REASON_32_BIT);
+    } else if (result == ERROR_FUNCTION_FAILED) {
+        note_outcome(outcome, IDS_REASON_VM_NOT_CREATED);
+    } else if (result == ERROR_CLASS_DOES_NOT_EXIST) {
+        note_outcome(outcome, IDS_REASON_MAIN_CLASS);
+    } else if (result == ERROR_INVALID_FUNCTION || result == ERROR_NOT_ENOUGH_MEMORY || result == ERROR_OUTOFMEMORY) {
+        // No main method, or no memory: the VM was there.
+        note_outcome(outcome, IDS_REASON_OTHER, result);
+    } else {
+        // The loader's codes, and GetProcAddress's for a library without JNI_CreateJavaVM.
+        note_outcome(outcome, IDS_REASON_NOT_LOADED, result);
+    }
+}
+
+// Notes why the external start of `program` gave nothing; a bare name
+// that the system did not find is not found.
+void note_process_result(CandidateOutcome* outcome, const char* program, bool search_path, DWORD result)
+{
+    if (search_path ? result == ERROR_FILE_NOT_FOUND || result == ERROR_PATH_NOT_FOUND : !is_file(program))
+        note_outcome(outcome, search_path ? IDS_REASON_PROGRAM_NOT_FOUND : IDS_REASON_NO_RUNTIME);
+    else if (result == ERROR_FILENAME_EXCED_RANGE)
+        note_outcome(outcome, IDS_REASON_COMMAND_TOO_LONG);
+    else
+        note_outcome(outcome, IDS_REASON_OTHER, result);
+}
+
 }  // namespace
 
-DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_searching)
+DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_searching, CandidateOutcome* outcome)
 {
     if (!is_directory(directory)) {
         trace_result(ERROR_FILE_NOT_FOUND, "directory %s is not a directory", directory);
+        note_outcome(outcome, IDS_REASON_NO_FOLDER);
         return ERROR_FILE_NOT_FOUND;
     }
     trace("directory %s, in-process starts %s", directory, allow_in_process ? "allowed" : "not allowed");
     size_t length = strlen(directory);
     // Room for the longest suffix, "\bin\client\jvm.dll", and the NUL.
     unique_malloc<char> work(static_cast<char*>(malloc(length + 20)));
-    if (!work)
+    if (!work) {
+        note_outcome(outcome, IDS_REASON_OTHER, ERROR_OUTOFMEMORY);
         return ERROR_OUTOFMEMORY;
+    }
     if (length > 0 && (directory[length - 1] == '\\' || directory[length - 1] == '/'))
         directory[--length] = '\0';
     char* candidate = work.get();
@@ -52,52 +115,71 @@ DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_se
 
     if (allow_in_process) {
         memcpy(suffix, "\\bin\\client\\jvm.dll", 20);
-        if (done(traced(start_vm_in_process(candidate, directory, still_searching), still_searching,
-                        "in-process start", candidate),
-                 still_searching))
+        DWORD result = traced(start_vm_in_process(candidate, directory, still_searching), still_searching,
+                              "in-process start", candidate);
+        if (done(result, still_searching))
             return 0;
+        note_vm_result(outcome, candidate, result);
         memcpy(suffix, "\\bin\\server\\jvm.dll", 20);
-        if (done(traced(start_vm_in_process(candidate, directory, still_searching), still_searching,
-                        "in-process start", candidate),
-                 still_searching))
+        result = traced(start_vm_in_process(candidate, directory, still_searching), still_searching,
+                        "in-process start", candidate);
+        if (done(result, still_searching))
             return 0;
+        note_vm_result(outcome, candidate, result);
     }
     // A development kit keeps its runtime in jre\; never below a jre.
     if (length > 3 && _stricmp(directory + length - 4, "\\jre") != 0) {
         memcpy(suffix, "\\jre", 5);
-        if (done(traced(probe_java_directory(candidate, allow_in_process, still_searching), still_searching,
+        if (done(traced(probe_java_directory(candidate, allow_in_process, still_searching, outcome), still_searching,
                         "directory", candidate),
                  still_searching))
             return 0;
     }
     memcpy(suffix, "\\bin\\javaw.exe", 15);
-    if (done(traced(start_java_process(candidate, false, still_searching), still_searching, "external start",
-                    candidate),
-             still_searching))
+    DWORD result = traced(start_java_process(candidate, false, still_searching), still_searching, "external start",
+                          candidate);
+    if (done(result, still_searching))
         return 0;
+    note_process_result(outcome, candidate, false, result);
     memcpy(suffix, "\\bin\\java.exe", 14);
-    return traced(start_java_process(candidate, false, still_searching), still_searching, "external start",
-                  candidate);
+    result = traced(start_java_process(candidate, false, still_searching), still_searching, "external start",
+                    candidate);
+    if (!done(result, still_searching))
+        note_process_result(outcome, candidate, false, result);
+    return result;
 }
 
-DWORD probe_environment_variable(const char* variable, int* still_searching)
+DWORD probe_search_path(const char* program, int* still_searching, CandidateOutcome* outcome)
+{
+    DWORD result = start_java_process(program, true, still_searching);
+    if (!done(result, still_searching))
+        note_process_result(outcome, program, true, result);
+    return result;
+}
+
+DWORD probe_environment_variable(const char* variable, int* still_searching, CandidateOutcome* outcome)
 {
     char value[MAX_PATH + 1];
     DWORD length = exact_environment_variable(variable, value, MAX_PATH + 1);
     if (length == 0) {
         DWORD error = GetLastError();
-        if (error == ERROR_NO_UNICODE_TRANSLATION)
+        if (error == ERROR_NO_UNICODE_TRANSLATION) {
             trace_result(error, "%s cannot be written in the ANSI code page (%u)", variable, GetACP());
-        else
+            note_outcome(outcome, IDS_REASON_OTHER, error);
+        } else {
             trace_result(error, "%s is unset or empty", variable);
+            note_outcome(outcome, IDS_REASON_NOT_SET);
+        }
         return error;
     }
     if (length > MAX_PATH) {
         trace_result(ERROR_NOT_ENOUGH_MEMORY, "%s is longer than %d bytes", variable, MAX_PATH);
+        note_outcome(outcome, IDS_REASON_PATH_TOO_LONG);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     trace("%s is %s", variable, value);
-    return probe_java_directory(value, true, still_searching);
+    note_place(outcome, value);
+    return probe_java_directory(value, true, still_searching, outcome);
 }
 
 DWORD query_registry_string(HKEY key, const char* name, char** out_text)
@@ -133,17 +215,29 @@ DWORD query_registry_string(HKEY key, const char* name, char** out_text)
     return 0;
 }
 
-DWORD probe_registry_hive(HKEY root, int* still_searching)
+// Notes a registration that could not be read: a missing key or value
+// means none is registered.
+void note_registry_failure(CandidateOutcome* outcome, DWORD error)
+{
+    if (error == ERROR_FILE_NOT_FOUND)
+        note_outcome(outcome, IDS_REASON_NOT_REGISTERED);
+    else
+        note_outcome(outcome, IDS_REASON_OTHER, error);
+}
+
+DWORD probe_registry_hive(HKEY root, int* still_searching, CandidateOutcome* outcome)
 {
     unique_hkey key;
     LSTATUS status = RegOpenKeyExA(root, kRegistrationKey, 0, KEY_QUERY_VALUE, key.put());
     if (status != ERROR_SUCCESS) {
         trace_result(static_cast<DWORD>(status), "registry key %s not opened", kRegistrationKey);
+        note_registry_failure(outcome, static_cast<DWORD>(status));
         return static_cast<DWORD>(status);
     }
     char* version_text = nullptr;
     if (DWORD error = query_registry_string(key.get(), "CurrentVersion", &version_text)) {
         trace_result(error, "registry value CurrentVersion not read");
+        note_registry_failure(outcome, error);
         return error;
     }
     unique_malloc<char> version(version_text);
@@ -153,6 +247,7 @@ DWORD probe_registry_hive(HKEY root, int* still_searching)
     version.reset();
     if (status != ERROR_SUCCESS) {
         trace_result(static_cast<DWORD>(status), "registry key of that version not opened");
+        note_registry_failure(outcome, static_cast<DWORD>(status));
         return static_cast<DWORD>(status);
     }
     char* library_text = nullptr;
@@ -167,16 +262,27 @@ DWORD probe_registry_hive(HKEY root, int* still_searching)
     trace("registry values RuntimeLib %s, JavaHome %s", library ? library.get() : "(none)",
           home ? home.get() : "(none)");
 
+    // The line names the registered home, or the library when it is alone.
+    note_place(outcome, home ? home.get() : library.get());
+
     if (library) {
         DWORD result = traced(start_vm_in_process(library.get(), home.get(), still_searching), still_searching,
                               "in-process start", library.get());
+        if (!done(result, still_searching)) {
+            if (is_file(library.get()))
+                note_vm_result(outcome, library.get(), result);
+            else
+                note_outcome(outcome, IDS_REASON_NO_JVM_DLL);
+        }
         if (!home)
             return result;
         if (done(result, still_searching))
             return 0;
-        return probe_java_directory(home.get(), false, still_searching);
+        return probe_java_directory(home.get(), false, still_searching, outcome);
     }
-    if (!home || *still_searching == 0)
+    if (!home || *still_searching == 0) {
+        note_outcome(outcome, IDS_REASON_NOT_REGISTERED);
         return 0;
-    return probe_java_directory(home.get(), true, still_searching);
+    }
+    return probe_java_directory(home.get(), true, still_searching, outcome);
 }

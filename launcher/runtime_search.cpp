@@ -1,11 +1,14 @@
 // The runtime host's search: the candidate Java runtimes in their order,
 // and the message when none of them starts the application.
 #include <stdlib.h>
+#include <string.h>
 
 #include "exact_ansi.h"
 #include "java_start.h"
 #include "launcher.h"
 #include "application.h"
+#include "channel.h"
+#include "missing_runtime.h"
 #include "owners.h"
 #include "resource.h"
 #include "roles.h"
@@ -15,44 +18,60 @@ namespace {
 
 // The first candidate: the current directory, which the runtime host made
 // the launcher's own.
-DWORD probe_current_directory(int* still_searching)
+DWORD probe_current_directory(int* still_searching, CandidateOutcome* outcome)
 {
     DWORD size = exact_current_directory(0, nullptr);
-    if (size == 0)
-        return GetLastError();
+    if (size == 0) {
+        DWORD error = GetLastError();
+        note_outcome(outcome, IDS_REASON_OTHER, error);
+        return error;
+    }
     unique_malloc<char> directory(static_cast<char*>(malloc(size)));
-    if (!directory)
+    if (!directory) {
+        note_outcome(outcome, IDS_REASON_OTHER, ERROR_OUTOFMEMORY);
         return ERROR_OUTOFMEMORY;
+    }
     DWORD length = exact_current_directory(size, directory.get());
-    if (length == 0 || length >= size)
-        return length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
-    return probe_java_directory(directory.get(), true, still_searching);
+    if (length == 0 || length >= size) {
+        DWORD error = length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+        note_outcome(outcome, IDS_REASON_OTHER, error);
+        return error;
+    }
+    note_place(outcome, directory.get());
+    return probe_java_directory(directory.get(), true, still_searching, outcome);
 }
 
-// How the trace names the candidates.
-const char* const kCandidateNames[] = {
-    "the current directory",
-    "JAVA_HOME",
-    "JRE_HOME",
-    "JDK_HOME",
-    "HKEY_CURRENT_USER registration",
-    "HKEY_LOCAL_MACHINE registration",
-    "javaw.exe on the search path",
-    "java.exe on the search path",
+// The candidates: how the trace names them, and how the missing-runtime
+// box does.
+struct Candidate {
+    const char* trace_name;
+    UINT place;
+    const char* place_name;
 };
+const Candidate kCandidates[] = {
+    {"the current directory", IDS_CANDIDATE_OWN_FOLDER, nullptr},
+    {"JAVA_HOME", IDS_CANDIDATE_VARIABLE, "JAVA_HOME"},
+    {"JRE_HOME", IDS_CANDIDATE_VARIABLE, "JRE_HOME"},
+    {"JDK_HOME", IDS_CANDIDATE_VARIABLE, "JDK_HOME"},
+    {"HKEY_CURRENT_USER registration", IDS_CANDIDATE_USER_REGISTRATION, nullptr},
+    {"HKEY_LOCAL_MACHINE registration", IDS_CANDIDATE_MACHINE_REGISTRATION, nullptr},
+    {"javaw.exe on the search path", IDS_CANDIDATE_SEARCH_PATH, "javaw.exe"},
+    {"java.exe on the search path", IDS_CANDIDATE_SEARCH_PATH, "java.exe"},
+};
+constexpr int kCandidateCount = sizeof kCandidates / sizeof kCandidates[0];
 
 // Candidate `index` (1 to 8) of the search order.
-DWORD try_candidate(int index, int* still_searching)
+DWORD try_candidate(int index, int* still_searching, CandidateOutcome* outcome)
 {
     switch (index) {
-    case 1: return probe_current_directory(still_searching);
-    case 2: return probe_environment_variable("JAVA_HOME", still_searching);
-    case 3: return probe_environment_variable("JRE_HOME", still_searching);
-    case 4: return probe_environment_variable("JDK_HOME", still_searching);
-    case 5: return probe_registry_hive(HKEY_CURRENT_USER, still_searching);
-    case 6: return probe_registry_hive(HKEY_LOCAL_MACHINE, still_searching);
-    case 7: return start_java_process("javaw.exe", true, still_searching);
-    default: return start_java_process("java.exe", true, still_searching);
+    case 1: return probe_current_directory(still_searching, outcome);
+    case 2: return probe_environment_variable("JAVA_HOME", still_searching, outcome);
+    case 3: return probe_environment_variable("JRE_HOME", still_searching, outcome);
+    case 4: return probe_environment_variable("JDK_HOME", still_searching, outcome);
+    case 5: return probe_registry_hive(HKEY_CURRENT_USER, still_searching, outcome);
+    case 6: return probe_registry_hive(HKEY_LOCAL_MACHINE, still_searching, outcome);
+    case 7: return probe_search_path("javaw.exe", still_searching, outcome);
+    default: return probe_search_path("java.exe", still_searching, outcome);
     }
 }
 
@@ -64,35 +83,72 @@ bool depends_on_current_directory(int index)
     return index == 1 || index == 7 || index == 8;
 }
 
+// The candidate passed over because the launcher's folder could not be
+// entered: the launcher's own folder names that folder.
+void note_passed_over(int index, const char* own_path, CandidateOutcome* outcome)
+{
+    if (index != 1) {
+        note_outcome(outcome, IDS_REASON_PASSED_OVER);
+        return;
+    }
+    note_place(outcome, own_path);
+    char* last = strrchr(outcome->path, '\\');
+    if (last != nullptr)
+        *last = '\0';
+    note_outcome(outcome, IDS_REASON_NOT_ENTERED);
+}
+
+// Tells the supervisor, when it follows, that no application runs: the
+// record of two zeros, then the channel closes.
+void report_nothing_started()
+{
+    if (channel == INVALID_HANDLE_VALUE)
+        return;
+    ChannelRecord record = {0, 0};
+    DWORD written = 0;
+    bool sent = WriteFile(channel, &record, sizeof record, &written, nullptr) && written == sizeof record;
+    FlushFileBuffers(channel);
+    trace("reported over the channel that nothing was started%s", sent ? "" : ": not sent");
+    CloseHandle(channel);
+    channel = INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
-void find_runtime_and_start_application(const char* own_path, bool in_own_directory)
+DWORD find_runtime_and_start_application(const char* own_path, bool in_own_directory)
 {
     int still_searching = 1;
-    for (int index = 1; index <= 8; ++index) {
+    CandidateOutcome outcomes[kCandidateCount];
+    for (int index = 1; index <= kCandidateCount; ++index) {
+        const Candidate& candidate = kCandidates[index - 1];
+        CandidateOutcome* outcome = &outcomes[index - 1];
+        outcome->place = candidate.place;
+        outcome->place_name = candidate.place_name;
         // Still in the directory the host inherited (a download folder,
         // say): no runtime is taken from there.
         if (!in_own_directory && depends_on_current_directory(index)) {
             trace("candidate %d, %s, passed over: the launcher's directory could not be entered", index,
-                  kCandidateNames[index - 1]);
+                  candidate.trace_name);
+            note_passed_over(index, own_path, outcome);
             continue;
         }
         // A candidate is done when it returned 0 and started the application.
-        trace("candidate %d, %s", index, kCandidateNames[index - 1]);
-        DWORD result = try_candidate(index, &still_searching);
+        trace("candidate %d, %s", index, candidate.trace_name);
+        DWORD result = try_candidate(index, &still_searching, outcome);
         if (result == 0 && still_searching == 0) {
             trace("candidate %d started the application", index);
-            return;
+            return 0;
         }
-        trace_result(result, "candidate %d, %s, started nothing", index, kCandidateNames[index - 1]);
+        trace_result(result, "candidate %d, %s, started nothing", index, candidate.trace_name);
     }
     trace("no candidate started the application: the missing-runtime message");
 
-    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
-    if (show_resource_message(IDS_MISSING_RUNTIME, inserts, own_path, MB_ICONERROR) != 0)
-        return;
-    // The message itself could not be formed: the system's text for why.
-    DWORD error = GetLastError();
-    if (error != 0)
-        show_system_message(error, own_path, MB_ICONERROR);
+    if (show_missing_runtime_box(outcomes, kCandidateCount, own_path) == 0) {
+        // The message itself could not be formed: the system's text for why.
+        DWORD error = GetLastError();
+        if (error != 0)
+            show_system_message(error, own_path, MB_ICONERROR);
+    }
+    report_nothing_started();
+    return kNoRuntimeExitCode;
 }

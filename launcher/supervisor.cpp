@@ -38,13 +38,17 @@ char* lock_file_path()
 // Reads the channel once: the reported process, opened and running, when
 // the record is usable; otherwise the runtime host itself. A reported
 // process whose main thread cannot be resumed would stay suspended for
-// ever, invisible: it is ended instead, and *not_resumed says so.
-unique_handle watched_process(HANDLE read_end, unique_handle runtime_host, bool* not_resumed)
+// ever, invisible: it is ended instead, and *not_resumed says so. A
+// record of two zeros sets *nothing_started: the host started no
+// application and ends with its own code.
+unique_handle watched_process(HANDLE read_end, unique_handle runtime_host, bool* not_resumed, bool* nothing_started)
 {
     ChannelRecord record = {0, 0};
     DWORD got = 0;
-    if (!ReadFile(read_end, &record, sizeof record, &got, nullptr) || got != sizeof record ||
-        record.app_process_id == 0 || record.app_thread_id == 0)
+    if (!ReadFile(read_end, &record, sizeof record, &got, nullptr) || got != sizeof record)
+        return runtime_host;
+    *nothing_started = record.app_process_id == 0 && record.app_thread_id == 0;
+    if (record.app_process_id == 0 || record.app_thread_id == 0)
         return runtime_host;
     unique_handle application(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, record.app_process_id));
     if (!application)
@@ -65,25 +69,32 @@ unique_handle watched_process(HANDLE read_end, unique_handle runtime_host, bool*
     return runtime_host;
 }
 
-// One cycle; true when the user asked for a relaunch.
-bool run_cycle(const char* own_path, const char* command_tail)
+// One cycle; true when the user asked for a relaunch. *cycle_exit_code
+// receives the cycle's exit code (run_supervisor tells which).
+bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit_code)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     unique_handle first_read, write_end;
-    if (!CreatePipe(first_read.put(), write_end.put(), &inherit, 0))
+    if (!CreatePipe(first_read.put(), write_end.put(), &inherit, 0)) {
+        *cycle_exit_code = GetLastError();
         return false;
+    }
     // Only the write end may reach the runtime host.
     unique_handle read_end;
     if (!DuplicateHandle(GetCurrentProcess(), first_read.get(), GetCurrentProcess(), read_end.put(), 0, FALSE,
-                         DUPLICATE_SAME_ACCESS))
+                         DUPLICATE_SAME_ACCESS)) {
+        *cycle_exit_code = GetLastError();
         return false;
+    }
     first_read.reset();
 
     // Handle values fit in 32 bits, so that 32-bit processes can share them.
     unique_malloc<char> line(make_host_command_line(
         static_cast<int32_t>(reinterpret_cast<intptr_t>(write_end.get())), command_tail));
-    if (!line)
+    if (!line) {
+        *cycle_exit_code = ERROR_NOT_ENOUGH_MEMORY;
         return false;
+    }
     unique_malloc<char> lock(lock_file_path());
 
     DWORD exit_code = 0;
@@ -97,6 +108,7 @@ bool run_cycle(const char* own_path, const char* command_tail)
     PROCESS_INFORMATION host;
     if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, &host)) {
         trace_result(error, "runtime host not started, command line %s", line.get());
+        *cycle_exit_code = error;
         return false;
     }
     trace("runtime host started, process %lu, command line %s", host.dwProcessId, line.get());
@@ -105,28 +117,42 @@ bool run_cycle(const char* own_path, const char* command_tail)
     // Now the host's end of the pipe is the only one: its closing is end of file.
     write_end.reset();
 
-    bool not_resumed = false;
-    unique_handle watched = watched_process(read_end.get(), unique_handle(host.hProcess), &not_resumed);
+    bool not_resumed = false, nothing_started = false;
+    unique_handle watched =
+        watched_process(read_end.get(), unique_handle(host.hProcess), &not_resumed, &nothing_started);
     read_end.reset();
     DWORD watched_id = GetProcessId(watched.get());
     trace("watching process %lu (%s)", watched_id,
           watched_id != host.dwProcessId ? "reported over the channel, resumed"
           : not_resumed                  ? "the runtime host: the reported application could not be resumed and was ended"
+          : nothing_started              ? "the runtime host: it started no application"
                                          : "the runtime host: no usable record");
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     if (not_resumed)
         show_resource_message(IDS_NOT_RESUMED, inserts, own_path, MB_ICONERROR);
 
+    // A host that started nothing is waited for even when a lock file was
+    // there before: its exit code is the launcher's.
     bool have_exit_code = false;
-    if (wait_for_exit) {
+    DWORD wait_error = 0;
+    if (wait_for_exit || nothing_started) {
         have_exit_code =
             wait_without_timeout(watched.get()) != WAIT_FAILED && GetExitCodeProcess(watched.get(), &exit_code);
-        if (have_exit_code)
+        if (have_exit_code) {
             trace("process %lu ended, exit code %lu", watched_id, exit_code);
-        else
-            trace_result(GetLastError(), "process %lu: no exit code", watched_id);
+        } else {
+            wait_error = GetLastError();
+            trace_result(wait_error, "process %lu: no exit code", watched_id);
+        }
     }
     watched.reset();
+    *cycle_exit_code = not_resumed ? ERROR_PROCESS_ABORTED : have_exit_code ? exit_code : wait_error;
+    if (nothing_started) {
+        if (!have_exit_code)
+            *cycle_exit_code = kNoRuntimeExitCode;
+        trace("no application was started: exit code %lu, no crash test", *cycle_exit_code);
+        return false;
+    }
 
     bool lock_after = is_file(lock.get());
     trace("crash test: lock path %s, exit code %s%lu, lock file %s now", lock ? "set" : "none",
@@ -145,8 +171,10 @@ bool run_cycle(const char* own_path, const char* command_tail)
 
 }  // namespace
 
-void run_supervisor(const char* own_path, const char* command_tail)
+DWORD run_supervisor(const char* own_path, const char* command_tail)
 {
-    while (run_cycle(own_path, command_tail)) {
+    DWORD exit_code = 0;
+    while (run_cycle(own_path, command_tail, &exit_code)) {
     }
+    return exit_code;
 }

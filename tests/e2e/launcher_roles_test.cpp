@@ -250,7 +250,8 @@ TEST_P(ReportedApplication, RunsWatchedOrIsEndedButNeverStaysSuspended)
     run.unset_environment = {L"PROBE_START_CHILD", L"JVM_CRASHES"};
     CompletedRun done = run_program(run, {c.runs ? "No" : "OK"}, 30000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u);
+    // The crashed application's code, or the one it was ended with.
+    EXPECT_EQ(done.exit_code, c.runs ? 3u : static_cast<DWORD>(ERROR_PROCESS_ABORTED));
     ASSERT_EQ(done.boxes.size(), 1u);
     EXPECT_EQ(done.boxes[0].caption, utf8_of(run.application));
     std::string log_text = read_file(log);

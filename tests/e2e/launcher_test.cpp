@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -354,17 +355,190 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{L"one", {"one"}}),
     PrintedCaseName());
 
-TEST_F(Launcher, NoRuntimeAnywhereShowsTheMessageAndEndsWithZero)
+// The missing-runtime box: its first paragraph, one line per candidate
+// with the path it meant and why it gave no runtime, and what to do.
+const char kMissingRuntime[] =
+    "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run Brackmoor VC.";
+const char kRuntimeAdvice[] =
+    "Reinstall Brackmoor VC, or set the environment variable JAVA_HOME to the folder of a Java runtime for 64-bit "
+    "Windows. To send support the details, set BRACKMOOR_LAUNCHER_TRACE=1, start Brackmoor VC again and send the "
+    "file %TEMP%\\BrackmoorVC-launcher.log.";
+constexpr DWORD kNoRuntimeExitCode = 1157;
+
+std::string missing_runtime_text(const std::vector<std::string>& lines)
+{
+    std::string text = std::string(kMissingRuntime) + "\r\n\r\nPlaces searched, in this order:";
+    for (const std::string& line : lines)
+        text += "\r\n" + line;
+    return text + "\r\n\r\n" + kRuntimeAdvice;
+}
+
+// The system's text for `code` as a line shows it: without its line end.
+std::string system_text(DWORD code)
+{
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string words = text != nullptr ? text : "";
+    LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
+        words.pop_back();
+    return words;
+}
+
+// The stand-in jvm.dll built for 32-bit Windows.
+std::wstring stand_in_32_bit_jvm()
+{
+    std::wstring bin = test_directory();
+    return bin.substr(0, bin.find_last_of(L'\\')) + L"\\stand-in-runtime-32\\jvm.dll";
+}
+
+TEST_F(Launcher, NoRuntimeAnywhereSaysWhereItLookedAndEndsWithItsOwnCode)
 {
     CompletedRun done = run_program(launcher_run(), {"OK"}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(done.exit_code, kNoRuntimeExitCode);
+    ASSERT_EQ(done.boxes.size(), 1u);
     const MessageBoxSeen& box = done.boxes[0];
     EXPECT_EQ(box.caption, utf8_of(launcher_));
-    EXPECT_EQ(box.text, "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order "
-                        "to run Brackmoor VC.");
+    EXPECT_EQ(box.text, missing_runtime_text({
+                            "1. The launcher's folder, " + app() + ": no Java runtime in it (no jvm.dll, no java.exe)",
+                            "2. Variable JAVA_HOME: not set",
+                            "3. Variable JRE_HOME: not set",
+                            "4. Variable JDK_HOME: not set",
+                            "5. Java registered for this user: no Java runtime registered",
+                            "6. Java registered for this computer: no Java runtime registered",
+                            "7. javaw.exe on PATH: javaw.exe not found",
+                            "8. java.exe on PATH: java.exe not found",
+                        }));
     EXPECT_EQ(box.icon, "error");
 }
+
+// Each candidate fails its own way, and its line says how.
+TEST_F(Launcher, TheMissingRuntimeBoxTellsWhyEachPlaceGaveNoRuntime)
+{
+    // Beside the launcher a runtime whose Java VM cannot be created.
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
+    std::wstring no_jvm = other_.path() + L"\\no-jvm", jre_32 = other_.path() + L"\\jre32";
+    std::wstring missing = other_.path() + L"\\missing", gone = other_.path() + L"\\gone";
+    std::wstring broken = other_.path() + L"\\broken\\jvm.dll";
+    ASSERT_TRUE(make_directories(no_jvm + L"\\bin"));
+    ASSERT_TRUE(make_directories(jre_32 + L"\\bin\\server"));
+    ASSERT_TRUE(CopyFileW(stand_in_32_bit_jvm().c_str(), (jre_32 + L"\\bin\\server\\jvm.dll").c_str(), FALSE));
+    ASSERT_TRUE(make_directories(other_.path() + L"\\broken"));
+    ASSERT_TRUE(write_file(broken, "not a library"));
+    set_registration(HKEY_CURRENT_USER, L"1.8", nullptr, gone.c_str());
+    set_registration(HKEY_LOCAL_MACHINE, L"17", broken.c_str(), nullptr);
+    ProgramRun run = launcher_run();
+    set(run, L"JVM_FAIL", L"create");
+    set(run, L"JAVA_HOME", no_jvm);
+    set(run, L"JRE_HOME", jre_32 + L"\\");
+    set(run, L"JDK_HOME", missing);
+    std::wstring trace = data_.path() + L"\\trace.log";
+    set(run, L"BRACKMOOR_LAUNCHER_TRACE", trace);
+    CompletedRun done = run_program(run, {"OK"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, kNoRuntimeExitCode);
+    ASSERT_EQ(done.boxes.size(), 1u);
+    EXPECT_EQ(done.boxes[0].text,
+              missing_runtime_text({
+                  "1. The launcher's folder, " + app() + ": the Java VM could not be created",
+                  "2. Variable JAVA_HOME, " + utf8_of(no_jvm) + ": no Java runtime in it (no jvm.dll, no java.exe)",
+                  "3. Variable JRE_HOME, " + utf8_of(jre_32) +
+                      "\\: its jvm.dll is for 32-bit Windows; this launcher needs a 64-bit Java runtime",
+                  "4. Variable JDK_HOME, " + utf8_of(missing) + ": no such folder",
+                  "5. Java registered for this user, " + utf8_of(gone) + ": no such folder",
+                  "6. Java registered for this computer, " + utf8_of(broken) +
+                      ": jvm.dll would not load: " + system_text(ERROR_BAD_EXE_FORMAT),
+                  "7. javaw.exe on PATH: javaw.exe not found",
+                  "8. java.exe on PATH: java.exe not found",
+              }));
+    EXPECT_EQ(count(rows(), "create "), 1) << "the 64-bit runtime beside the launcher was tried";
+    // The trace says what the box says.
+    std::string library = utf8_of(jre_32) + "\\bin\\server\\jvm.dll is a library for 32-bit Windows";
+    EXPECT_NE(read_file(trace).find(library), std::string::npos) << read_file(trace);
+}
+
+TEST_F(Launcher, TheMissingRuntimeBoxNamesAMissingMainClassAndPlacesThatDoNotFit)
+{
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kServerJvm));
+    std::wstring library = other_.path() + L"\\no-such\\jvm.dll";
+    set_registration(HKEY_CURRENT_USER, L"17", library.c_str(), nullptr);
+    ProgramRun run = launcher_run();
+    set(run, L"JVM_FAIL", L"find_class");
+    set(run, L"JAVA_HOME", L"C:\\" + std::wstring(300, L'j'));
+    // A path of 150 characters is shown cut in the middle.
+    std::wstring deep = other_.path() + L"\\" + std::wstring(150 - other_.path().size() - 1, L'd');
+    ASSERT_EQ(deep.size(), 150u);
+    set(run, L"JDK_HOME", deep);
+    CompletedRun done = run_program(run, {"OK"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, kNoRuntimeExitCode);
+    ASSERT_EQ(done.boxes.size(), 1u);
+    std::string shown_deep = utf8_of(deep.substr(0, 33)) + "..." + utf8_of(deep.substr(150 - 64));
+    EXPECT_EQ(done.boxes[0].text,
+              missing_runtime_text({
+                  "1. The launcher's folder, " + app() + ": the application's main class is missing",
+                  "2. Variable JAVA_HOME: the path is too long",
+                  "3. Variable JRE_HOME: not set",
+                  "4. Variable JDK_HOME, " + shown_deep + ": no such folder",
+                  "5. Java registered for this user, " + utf8_of(library) + ": no jvm.dll",
+                  "6. Java registered for this computer: no Java runtime registered",
+                  "7. javaw.exe on PATH: javaw.exe not found",
+                  "8. java.exe on PATH: java.exe not found",
+              }));
+}
+
+TEST_F(Launcher, NoRuntimeWithALockFileLeftFromACrashEndsWithItsCodeWithoutAPrompt)
+{
+    ASSERT_TRUE(make_directories(data_.path() + L"\\Brackmoor VC"));
+    ASSERT_TRUE(write_file(lock_, ""));
+    CompletedRun done = run_program(launcher_run(), {"OK"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, kNoRuntimeExitCode);
+    ASSERT_EQ(done.boxes.size(), 1u) << "no crash prompt";
+    EXPECT_EQ(done.boxes[0].text.substr(0, strlen(kMissingRuntime) + 4), std::string(kMissingRuntime) + "\r\n\r\n");
+    EXPECT_NE(GetFileAttributesW(lock_.c_str()), INVALID_FILE_ATTRIBUTES) << "the lock file stays";
+}
+
+// The launcher ends with the application's exit code, in both starts.
+struct ExitCase {
+    const char* name;
+    unsigned parts;       // the Java home beside the launcher
+    const wchar_t* code;  // JVM_EXIT
+    DWORD expected;
+};
+
+// How the case reads in test listings and failures.
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ApplicationExitCode : public Launcher, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ApplicationExitCode, IsTheLaunchersExitCode)
+{
+    const ExitCase& c = GetParam();
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", c.parts));
+    ProgramRun run = launcher_run();
+    set(run, L"JVM_EXIT", c.code);
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, c.expected);
+    EXPECT_TRUE(done.boxes.empty());
+    auto log = rows();
+    EXPECT_EQ(count(log, "exit=" + utf8_of(c.code)), 1);
+    EXPECT_EQ(count(log, "java image="), c.parts == kJavaExe ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ApplicationExitCode,
+    testing::Values(ExitCase{"InProcessZero", kClientJvm, L"0", 0}, ExitCase{"InProcessThree", kClientJvm, L"3", 3},
+                    ExitCase{"InProcessBeyondAByte", kClientJvm, L"70000", 70000},
+                    ExitCase{"JavaExeZero", kJavaExe, L"0", 0}, ExitCase{"JavaExeThree", kJavaExe, L"3", 3},
+                    ExitCase{"JavaExeBeyondAByte", kJavaExe, L"70000", 70000}),
+    [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 // The runtime host's search from the directory it inherited (a download
 // folder, say), as when it cannot make the launcher's directory its own:
@@ -418,8 +592,18 @@ TEST_P(InheritedDirectory, GivesNoRuntimeWhenTheHostStaysThere)
     EXPECT_EQ(library, expected);
     EXPECT_EQ(first_after(log, "java image=") != "<none>", c.planted_java) << first_after(log, "java image=");
     if (missing) {
-        EXPECT_EQ(done.boxes[0].text, "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be "
-                                      "available in order to run Brackmoor VC.");
+        EXPECT_EQ(done.exit_code, kNoRuntimeExitCode);
+        EXPECT_EQ(done.boxes[0].text,
+                  missing_runtime_text({
+                      "1. The launcher's folder, " + app() + ": could not be entered",
+                      "2. Variable JAVA_HOME: not set",
+                      "3. Variable JRE_HOME: not set",
+                      "4. Variable JDK_HOME: not set",
+                      "5. Java registered for this user: no Java runtime registered",
+                      "6. Java registered for this computer: no Java runtime registered",
+                      "7. javaw.exe on PATH: not tried: the launcher's folder could not be entered",
+                      "8. java.exe on PATH: not tried: the launcher's folder could not be entered",
+                  }));
     }
 }
 
@@ -455,7 +639,7 @@ TEST_F(Launcher, NoAfterACrashDeletesTheLockFileAndEnds)
     set(run, L"JVM_EXIT", L"9");
     CompletedRun done = run_program(run, {"No"}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(done.exit_code, 9u) << "the crashed application's code";
     EXPECT_EQ(count(rows(), "create "), 1);
     EXPECT_EQ(GetFileAttributesW(lock_.c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -464,6 +648,7 @@ struct QuietEnd {
     const char* name;
     const wchar_t* exit_code;  // null: main returns
     bool lock;
+    DWORD expected;            // the launcher's exit code
 };
 
 // How the case reads in test listings and failures.
@@ -484,14 +669,14 @@ TEST_P(NoPrompt, WithoutACrashAndItsLockFile)
         set(run, L"JVM_LOCK", L"1");
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(done.exit_code, GetParam().expected);
     EXPECT_EQ(count(rows(), "create "), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, NoPrompt,
-                         testing::Values(QuietEnd{"ExitZeroWithLock", L"0", true},
-                                         QuietEnd{"CrashWithoutLock", L"7", false},
-                                         QuietEnd{"MainReturnsWithLock", nullptr, true}),
+                         testing::Values(QuietEnd{"ExitZeroWithLock", L"0", true, 0},
+                                         QuietEnd{"CrashWithoutLock", L"7", false, 7},
+                                         QuietEnd{"MainReturnsWithLock", nullptr, true, 0}),
                          [](const testing::TestParamInfo<QuietEnd>& info) { return std::string(info.param.name); });
 
 TEST_F(Launcher, ALockFileBeforeTheStartMeansNoWaitAndNoPrompt)
@@ -503,7 +688,7 @@ TEST_F(Launcher, ALockFileBeforeTheStartMeansNoWaitAndNoPrompt)
     set(run, L"JVM_EXIT", L"5");
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(done.exit_code, 0u) << "nothing was waited for";
     EXPECT_NE(GetFileAttributesW(lock_.c_str()), INVALID_FILE_ATTRIBUTES) << "the lock file stays";
 }
 
@@ -515,7 +700,7 @@ TEST_F(Launcher, ALockPathThatIsADirectoryCountsAsNoLockFile)
     set(run, L"JVM_EXIT", L"4");
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(done.exit_code, 4u);
     EXPECT_EQ(count(rows(), "exit=4"), 1);
 }
 
@@ -537,7 +722,7 @@ TEST_P(UnusableLocalAppData, NeverGivesAPrompt)
         run.unset_environment.push_back(L"LOCALAPPDATA");
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(done.exit_code, 6u);
     EXPECT_EQ(count(rows(), "exit=6"), 1);
 }
 
@@ -553,6 +738,7 @@ TEST_F(Launcher, AnExternalApplicationIsResumedAndWatchedByTheSupervisor)
     // prompt shows that the supervisor waited for java.exe itself.
     CompletedRun done = run_program(crashing_once_run(kJavaExe, L"x"), {"No"}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 3u) << "java.exe's code";
     EXPECT_EQ(done.boxes[0].text, "Ouch, it seems Brackmoor VC has crashed!\r\n\r\nRelaunch it?");
     auto log = rows();
     EXPECT_EQ(count(log, "crash"), 1);

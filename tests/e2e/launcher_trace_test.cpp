@@ -87,7 +87,7 @@ TEST_F(Trace, WithoutARuntimeEveryCandidateIsWrittenWithItsCode)
 {
     CompletedRun done = run_program(launcher_run(trace_.c_str()), {"OK"}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(done.exit_code, 1157u);
     std::vector<std::string> lines = traced();
     SCOPED_TRACE(dump(lines));
     EXPECT_GE(find_line(lines, "supervisor: module path " + escaped(utf8_of(launcher_))), 0);
@@ -120,7 +120,14 @@ TEST_F(Trace, WithoutARuntimeEveryCandidateIsWrittenWithItsCode)
     EXPECT_GE(find_line(lines, R"(host: JAVA_HOME is unset or empty: 203 \(.+\))"), 0);
     EXPECT_GE(find_line(lines, R"(host: external start of java\.exe, command line: java\.exe .*)"), 0);
     EXPECT_GE(find_line(lines, R"(host: no candidate started .*)"), 0);
-    EXPECT_GE(find_line(lines, R"(supervisor: process \d+ ended, exit code 0)"), 0);
+    int reported = find_line(lines, R"(host: reported over the channel that nothing was started)");
+    EXPECT_GE(reported, 0);
+    EXPECT_GE(find_line(lines, R"(host: ends, exit code 1157)", reported), 0);
+    EXPECT_GE(find_line(lines, R"(supervisor: watching process \d+ \(the runtime host: it started no application\))"),
+              0);
+    EXPECT_GE(find_line(lines, R"(supervisor: process \d+ ended, exit code 1157)"), 0);
+    EXPECT_GE(find_line(lines, R"(supervisor: no application was started: exit code 1157, no crash test)"), 0);
+    EXPECT_GE(find_line(lines, R"(supervisor: ends, exit code 1157)"), 0);
 }
 
 TEST_F(Trace, AnInProcessStartIsWrittenWithItsOptions)

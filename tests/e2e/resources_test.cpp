@@ -19,16 +19,49 @@ const char kMissingRuntime[] =
     "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run %1.";
 const char kNotResumed[] = "%1 could not be started: its Java process could not be resumed, and it has been ended.";
 
-// The next steps of the error report and the unpacking text; the missing-runtime
-// box's heading, lines, advice, places and reasons.
+// setup's further texts: the next steps of the error report and the unpacking text.
 const std::vector<UINT> kSetupFurther = {5, 6, 7, 8, 9, 10, 11, 12, 13};
-const std::vector<UINT> kLauncherFurther = {5,  6,  7,  8,  10, 11, 12, 13, 14, 20, 21, 22,
-                                            23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
 
 struct StringEntry {
     UINT id;
     const char* text;
 };
+
+#ifdef BRACKMOOR_HAS_LAUNCHER
+// The launcher's table: its three messages, and the missing-runtime box's
+// heading, lines, advice, places and reasons.
+const std::vector<StringEntry> kLauncherStrings = {
+    {2, kCrashPrompt},
+    {3, kMissingRuntime},
+    {4, kNotResumed},
+    {5, "Places searched, in this order:"},
+    {6, "%1!d!. %2!s!: %3!s!"},
+    {7, "%1!d!. %2!s!, %3!s!: %4!s!"},
+    {8, "Reinstall %1, or set the environment variable JAVA_HOME to the folder of a Java runtime for 64-bit Windows. "
+        "To send support the details, set BRACKMOOR_LAUNCHER_TRACE=1, start %1 again and send the file "
+        "%%TEMP%%\\BrackmoorVC-launcher.log."},
+    {10, "The launcher's folder"},
+    {11, "Variable %1!s!"},
+    {12, "Java registered for this user"},
+    {13, "Java registered for this computer"},
+    {14, "%1!s! on PATH"},
+    {20, "not set"},
+    {21, "no such folder"},
+    {22, "no Java runtime in it (no jvm.dll, no java.exe)"},
+    {23, "no jvm.dll"},
+    {24, "its jvm.dll is for 32-bit Windows; this launcher needs a 64-bit Java runtime"},
+    {25, "jvm.dll would not load: %1!s!"},
+    {26, "%1!s! not found"},
+    {27, "no Java runtime registered"},
+    {28, "the Java VM could not be created"},
+    {29, "the Java command line would be longer than Windows allows"},
+    {30, "the path is too long"},
+    {31, "the application's main class is missing"},
+    {32, "error %1!d!: %2!s!"},
+    {33, "could not be entered"},
+    {34, "not tried: the launcher's folder could not be entered"},
+};
+#endif
 
 struct Program {
     const char* name;  // of the test case
@@ -222,10 +255,9 @@ const Program kPrograms[] = {
     {"setup_own_version", L"setup-own-version.exe", "Brackmoor", "Brackmoor Setup",
      {{2, kWow64Question}, {4, kErrorReport}}, kSetupFurther, {2, 4, 1, 7}, "2.4.1.7"},
 #ifdef BRACKMOOR_HAS_LAUNCHER
-    {"BrackmoorVC", L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC",
-     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, kLauncherFurther, {2, 4, 0, 1}, "2.4.0.1"},
-    {"BrackmoorVC_own_version", L"BrackmoorVC-own-version.exe", "Brackmoor VC", "Brackmoor VC",
-     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, kLauncherFurther, {2, 4, 1, 7}, "2.4.1.7"},
+    {"BrackmoorVC", L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC", kLauncherStrings, {}, {2, 4, 0, 1}, "2.4.0.1"},
+    {"BrackmoorVC_own_version", L"BrackmoorVC-own-version.exe", "Brackmoor VC", "Brackmoor VC", kLauncherStrings,
+     {}, {2, 4, 1, 7}, "2.4.1.7"},
 #endif
 };
 

@@ -13,7 +13,8 @@
 // With PROBE_SEARCH=entered|stays it runs the runtime host's search on
 // its own command tail (no channel): "entered" from its own directory, as
 // the host works; "stays" from the directory it was started in, as when
-// the host cannot make its own directory the current one.
+// the host cannot make its own directory the current one. It ends with the
+// search's exit code, and with PROBE_SUPERVISE with the supervisor's.
 // With PROBE_SUPERVISE=1 it runs the supervisor's cycle on its own command
 // tail; the runtime host it starts (itself again) reports host_line=<its
 // command line> and channel=<open|none> to PROBE_CHILD_OUTPUT and ends.
@@ -150,18 +151,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     if (GetEnvironmentVariableA("PROBE_SEARCH", search, sizeof search) > 0) {
         take_channel_option(command_tail);
         bool entered = strcmp(search, "stays") != 0 && enter_module_directory(path);
-        find_runtime_and_start_application(path, entered);
-        return 0;
+        return static_cast<int>(find_runtime_and_start_application(path, entered));
     }
 
     char supervise[8];
     if (GetEnvironmentVariableA("PROBE_SUPERVISE", supervise, sizeof supervise) > 0) {
         bool host = false;
         parent_is_same_image(path, &host);
-        if (!host) {
-            run_supervisor(path, command_tail);
-            return 0;
-        }
+        if (!host)
+            return static_cast<int>(run_supervisor(path, command_tail));
         take_channel_option(command_tail);
         char output[MAX_PATH + 1];
         if (GetEnvironmentVariableA("PROBE_CHILD_OUTPUT", output, sizeof output) > 0)
