@@ -171,7 +171,10 @@ struct GroupIconHeader {
 };
 #pragma pack(pop)
 
-TEST_P(ProgramResources, IconGroupHoldsFive32BitImages)
+// The four small images are 32-bit bitmaps (with their mask), the 128-pixel
+// one a PNG image (Windows Vista and later read such entries); each one
+// makes an icon of its size.
+TEST_P(ProgramResources, IconGroupHoldsFourBitmapsAndOnePng)
 {
     std::string group = resource(MAKEINTRESOURCEW(14), L"QMLOGOICON");  // RT_GROUP_ICON
     ASSERT_GE(group.size(), sizeof(GroupIconHeader));
@@ -180,26 +183,54 @@ TEST_P(ProgramResources, IconGroupHoldsFive32BitImages)
     EXPECT_EQ(header.type, 1);
     ASSERT_EQ(header.count, 5);
     ASSERT_EQ(group.size(), sizeof header + header.count * sizeof(GroupIconEntry));
+    static const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
     const int sizes[] = {16, 32, 48, 64, 128};
     for (int i = 0; i < 5; ++i) {
         GroupIconEntry entry;
         memcpy(&entry, group.data() + sizeof header + i * sizeof entry, sizeof entry);
+        // A width or height of 256 would be written as 0; 128 is itself.
         EXPECT_EQ(entry.width, sizes[i]);
         EXPECT_EQ(entry.height, sizes[i]);
         EXPECT_EQ(entry.bit_count, 32);
         std::string image = resource(MAKEINTRESOURCEW(3), MAKEINTRESOURCEW(entry.id));  // RT_ICON
         ASSERT_EQ(image.size(), entry.bytes);
-        BITMAPINFOHEADER bitmap;
-        ASSERT_GE(image.size(), sizeof bitmap);
-        memcpy(&bitmap, image.data(), sizeof bitmap);
-        EXPECT_EQ(bitmap.biWidth, sizes[i]);
-        EXPECT_EQ(bitmap.biHeight, 2 * sizes[i]);  // image and mask
-        EXPECT_EQ(bitmap.biBitCount, 32);
+        if (sizes[i] == 128) {
+            ASSERT_GE(image.size(), 33u);  // signature and IHDR chunk
+            EXPECT_EQ(image.compare(0, 8, kPngSignature, 8), 0) << "the 128-pixel image is not a PNG image";
+            EXPECT_EQ(image.compare(12, 4, "IHDR"), 0);
+            auto big_endian = [&](size_t at) {
+                const unsigned char* b = reinterpret_cast<const unsigned char*>(image.data()) + at;
+                return (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | DWORD(b[3]);
+            };
+            EXPECT_EQ(big_endian(16), 128u);                  // width
+            EXPECT_EQ(big_endian(20), 128u);                  // height
+            EXPECT_EQ(image[24], 8);                          // bits per channel
+            EXPECT_EQ(image[25], 6);                          // colour with alpha
+            EXPECT_LT(image.size(), 16u * 1024) << "stored uncompressed?";
+        } else {
+            BITMAPINFOHEADER bitmap;
+            ASSERT_GE(image.size(), sizeof bitmap);
+            memcpy(&bitmap, image.data(), sizeof bitmap);
+            EXPECT_EQ(bitmap.biWidth, sizes[i]);
+            EXPECT_EQ(bitmap.biHeight, 2 * sizes[i]);  // image and mask
+            EXPECT_EQ(bitmap.biBitCount, 32);
+        }
         HICON icon = CreateIconFromResourceEx(reinterpret_cast<BYTE*>(&image[0]), static_cast<DWORD>(image.size()),
                                               TRUE, 0x00030000, sizes[i], sizes[i], 0);
         EXPECT_NE(icon, nullptr) << "size " << sizes[i];
-        if (icon)
+        if (icon) {
+            ICONINFO info{};
+            ASSERT_TRUE(GetIconInfo(icon, &info));
+            BITMAP colour{};
+            EXPECT_TRUE(info.hbmColor != nullptr && GetObjectW(info.hbmColor, sizeof colour, &colour) != 0);
+            EXPECT_EQ(colour.bmWidth, sizes[i]);
+            EXPECT_EQ(colour.bmHeight, sizes[i]);
+            if (info.hbmColor)
+                DeleteObject(info.hbmColor);
+            if (info.hbmMask)
+                DeleteObject(info.hbmMask);
             DestroyIcon(icon);
+        }
     }
 }
 
