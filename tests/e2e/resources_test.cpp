@@ -171,10 +171,10 @@ struct GroupIconHeader {
 };
 #pragma pack(pop)
 
-// The four small images are 32-bit bitmaps (with their mask), the 128-pixel
-// one a PNG image (Windows Vista and later read such entries); each one
+// The 16-pixel image is a 32-bit bitmap (with its mask), the larger ones
+// are PNG images (Windows Vista and later read such entries); each one
 // makes an icon of its size.
-TEST_P(ProgramResources, IconGroupHoldsFourBitmapsAndOnePng)
+TEST_P(ProgramResources, IconGroupHoldsABitmapAndFourPngImages)
 {
     std::string group = resource(MAKEINTRESOURCEW(14), L"QMLOGOICON");  // RT_GROUP_ICON
     ASSERT_GE(group.size(), sizeof(GroupIconHeader));
@@ -194,19 +194,20 @@ TEST_P(ProgramResources, IconGroupHoldsFourBitmapsAndOnePng)
         EXPECT_EQ(entry.bit_count, 32);
         std::string image = resource(MAKEINTRESOURCEW(3), MAKEINTRESOURCEW(entry.id));  // RT_ICON
         ASSERT_EQ(image.size(), entry.bytes);
-        if (sizes[i] == 128) {
+        if (sizes[i] > 16) {
             ASSERT_GE(image.size(), 33u);  // signature and IHDR chunk
-            EXPECT_EQ(image.compare(0, 8, kPngSignature, 8), 0) << "the 128-pixel image is not a PNG image";
+            EXPECT_EQ(image.compare(0, 8, kPngSignature, 8), 0) << "not a PNG image: size " << sizes[i];
             EXPECT_EQ(image.compare(12, 4, "IHDR"), 0);
             auto big_endian = [&](size_t at) {
                 const unsigned char* b = reinterpret_cast<const unsigned char*>(image.data()) + at;
                 return (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | DWORD(b[3]);
             };
-            EXPECT_EQ(big_endian(16), 128u);                  // width
-            EXPECT_EQ(big_endian(20), 128u);                  // height
-            EXPECT_EQ(image[24], 8);                          // bits per channel
-            EXPECT_EQ(image[25], 6);                          // colour with alpha
-            EXPECT_LT(image.size(), 16u * 1024) << "stored uncompressed?";
+            EXPECT_EQ(big_endian(16), DWORD(sizes[i]));  // width
+            EXPECT_EQ(big_endian(20), DWORD(sizes[i]));  // height
+            EXPECT_EQ(image[24], 8);                     // bits per channel
+            EXPECT_EQ(image[25], 6);                     // colour with alpha
+            // Compressed: at most half of what the bitmap would take.
+            EXPECT_LT(image.size(), DWORD(2 * sizes[i] * sizes[i]));
         } else {
             BITMAPINFOHEADER bitmap;
             ASSERT_GE(image.size(), sizeof bitmap);
