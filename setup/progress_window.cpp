@@ -67,8 +67,7 @@ UINT system_dpi()
 struct Layout {
     DpiFunctions dpi_functions;
     HWND window = nullptr, text = nullptr, bar = nullptr;
-    HFONT font = nullptr;  // the text's, made for `dpi`
-    UINT dpi = kBaseDpi;
+    HFONT font = nullptr;  // the text's, made for the DPI of the last layout
 };
 
 int scaled(int length, UINT dpi) { return MulDiv(length, static_cast<int>(dpi), kBaseDpi); }
@@ -97,7 +96,6 @@ HFONT message_font(const DpiFunctions& functions, UINT dpi)
 // null, centred on the work area.
 void lay_out(Layout* layout, UINT dpi, const RECT* placed)
 {
-    layout->dpi = dpi;
     HFONT font = message_font(layout->dpi_functions, dpi);
     if (font != nullptr) {
         SendMessageW(layout->text, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
@@ -105,19 +103,20 @@ void lay_out(Layout* layout, UINT dpi, const RECT* placed)
             DeleteObject(layout->font);
         layout->font = font;
     }
-    RECT frame = {0, 0, scaled(kClientWidth, dpi), scaled(kClientHeight, dpi)};
-    if (layout->dpi_functions.adjust_for_dpi != nullptr)
-        layout->dpi_functions.adjust_for_dpi(&frame, kStyle, FALSE, kExStyle, dpi);
-    else
-        AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-    int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    int left, top;
+    int left, top, width, height;
     if (placed != nullptr) {
         left = placed->left;
         top = placed->top;
         width = placed->right - placed->left;
         height = placed->bottom - placed->top;
     } else {
+        RECT frame = {0, 0, scaled(kClientWidth, dpi), scaled(kClientHeight, dpi)};
+        if (layout->dpi_functions.adjust_for_dpi != nullptr)
+            layout->dpi_functions.adjust_for_dpi(&frame, kStyle, FALSE, kExStyle, dpi);
+        else
+            AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+        width = frame.right - frame.left;
+        height = frame.bottom - frame.top;
         RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
         left = area.left + (area.right - area.left - width) / 2;
