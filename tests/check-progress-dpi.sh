@@ -3,13 +3,12 @@
 # 144 DPI (LogPixels, 150 %) its client area and the text it draws are about
 # 1.5 times those at 96 DPI. LogPixels holds for the whole prefix and is read
 # when the wineserver starts, so the test runs in a prefix of its own (a copy
-# of the template) with a wineserver of its own, restarted for each DPI, and
+# of the template, or a new one) with a wineserver of its own, restarted for each DPI, and
 # on an Xvfb of its own, where no other test's window covers the text it
 # reads off the screen.
 #   check-progress-dpi.sh TEMPLATE_PREFIX SETUP_SLOW_EXE MSGBOX_DRIVER_EXE
 set -euo pipefail
 template=$1 setup=$2 driver=$3
-[ -f "$template/system.reg" ] || { echo "no Wine template prefix at $template" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/progress-dpi.XXXXXX")
 export WINEPREFIX="$work/prefix"
@@ -38,7 +37,13 @@ display=""
 read -r -t 20 display <"$work/display" || true
 [ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
-cp -a "$template" "$WINEPREFIX"
+if [ -f "$template/system.reg" ]; then
+  cp -a "$template" "$WINEPREFIX"
+else
+  echo "no template prefix at $template: making the prefix with wineboot"
+  wineboot --init </dev/null >/dev/null 2>&1
+  wineserver -w
+fi
 cp "$setup" "$work/setup-slow.exe"
 
 # measure DPI: the window's rows at that DPI, in $work/rows-DPI.
