@@ -3,9 +3,9 @@
 # 144 DPI (LogPixels, 150 %) its client area and the text it draws are about
 # 1.5 times those at 96 DPI. LogPixels holds for the whole prefix and is read
 # when the wineserver starts, so the test runs in a prefix of its own (a copy
-# of the template, or a new one) with a wineserver of its own, restarted for each DPI, and
-# on an Xvfb of its own, where no other test's window covers the text it
-# reads off the screen.
+# of the template, or a new one) with a wineserver of its own, restarted for
+# each DPI, and on an Xvfb of its own, where no other test's window covers
+# the text it reads off the screen.
 #   check-progress-dpi.sh TEMPLATE_PREFIX SETUP_SLOW_EXE MSGBOX_DRIVER_EXE
 set -euo pipefail
 template=$1 setup=$2 driver=$3
