@@ -32,16 +32,17 @@ function(brackmoor_version_defines out version)
 endfunction()
 
 # brackmoor_legacy_code_page_defines(out): the resource script line that
-# takes the manifest without its active code page entry, written into the
-# build tree. A program built so runs in the system's ANSI code page (1252
-# under Wine), as on Windows before 1903: tests show with it that no path
-# the system had to change is ever acted on.
+# takes the manifest without its active code page entry (and with all else
+# it declares), written into the build tree. A program built so runs in the
+# system's ANSI code page (1252 under Wine), as on Windows before 1903: tests
+# show with it that no path the system had to change is ever acted on.
 function(brackmoor_legacy_code_page_defines out)
   brackmoor_resource_dir(resources)
   file(READ ${resources}/brackmoor.manifest manifest)
-  string(REGEX REPLACE "  <application[^\n]*\n.*</application>\n" "" legacy "${manifest}")
+  # Only the code page entry goes: every other setting stays as it is.
+  string(REGEX REPLACE "[ ]*<activeCodePage[^\n]*</activeCodePage>\n" "" legacy "${manifest}")
   if(legacy STREQUAL manifest)
-    message(FATAL_ERROR "brackmoor.manifest: no <application> entry to leave out")
+    message(FATAL_ERROR "brackmoor.manifest: no <activeCodePage> entry to leave out")
   endif()
   set(file ${CMAKE_BINARY_DIR}/legacy-code-page.manifest)
   file(CONFIGURE OUTPUT ${file} CONTENT "${legacy}" @ONLY)

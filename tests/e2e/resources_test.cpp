@@ -204,6 +204,86 @@ TEST_P(ProgramResources, ManifestAsksForCommonControls6AsInvokerAndUtf8)
     EXPECT_LT(code_page, manifest.find("</windowsSettings>"));
 }
 
+// The text of the first element `tag` whose xmlns is `ns`, or a marker.
+std::string element_text(const std::string& xml, const std::string& tag, const std::string& ns)
+{
+    std::string open = "<" + tag + " xmlns=\"" + ns + "\">";
+    size_t start = xml.find(open);
+    if (start == std::string::npos)
+        return "<no " + tag + " of " + ns + ">";
+    start += open.size();
+    size_t end = xml.find("</" + tag + ">", start);
+    if (end == std::string::npos)
+        return "<unclosed " + tag + ">";
+    return xml.substr(start, end - start);
+}
+
+// What a current java.exe declares beside Common-Controls 6 and asInvoker:
+// per-monitor DPI awareness in both namespaces inside the asm.v3
+// application's windowsSettings, and the systems from Windows 7 to 10/11 as
+// supported ones, so that the system gives the process their behaviour.
+void expect_dpi_awareness_and_supported_systems(const std::string& manifest)
+{
+    size_t application = manifest.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">");
+    ASSERT_NE(application, std::string::npos) << manifest;
+    size_t settings = manifest.find("<windowsSettings>", application);
+    size_t settings_end = manifest.find("</windowsSettings>", settings);
+    ASSERT_TRUE(settings != std::string::npos && settings_end != std::string::npos) << manifest;
+    std::string windows_settings = manifest.substr(settings, settings_end - settings);
+    EXPECT_EQ(element_text(windows_settings, "dpiAware", "http://schemas.microsoft.com/SMI/2005/WindowsSettings"),
+              "true/PM");
+    EXPECT_EQ(
+        element_text(windows_settings, "dpiAwareness", "http://schemas.microsoft.com/SMI/2016/WindowsSettings"),
+        "PerMonitorV2, PerMonitor, system");
+
+    std::string compatibility = "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">";
+    size_t start = manifest.find(compatibility);
+    ASSERT_NE(start, std::string::npos) << manifest;
+    size_t end = manifest.find("</compatibility>", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string section = manifest.substr(start, end - start);
+    size_t inner = section.find("<application>");
+    ASSERT_NE(inner, std::string::npos) << section;
+    std::vector<std::string> ids;
+    for (size_t at = section.find("<supportedOS", inner); at != std::string::npos;
+         at = section.find("<supportedOS", at + 1))
+        ids.push_back(attribute(section, "supportedOS", "Id", at));
+    const std::vector<std::string> expected = {
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // Windows 8.1
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
+    };
+    EXPECT_EQ(ids, expected) << section;
+}
+
+TEST_P(ProgramResources, ManifestDeclaresPerMonitorDpiAwarenessAndSupportedSystems)
+{
+    std::string manifest = resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));  // RT_MANIFEST, id 1
+    ASSERT_FALSE(manifest.empty());
+    expect_dpi_awareness_and_supported_systems(manifest);
+}
+
+#ifdef BRACKMOOR_HAS_LAUNCHER
+// The build without the UTF-8 code page leaves out that entry and only it.
+TEST(LegacyCodePageManifest, KeepsEverythingButTheCodePage)
+{
+    std::wstring path = test_directory() + L"\\BrackmoorVC-legacy-cp.exe";
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr) << "cannot open the program, error " << GetLastError();
+    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    std::string manifest;
+    if (info != nullptr)
+        manifest.assign(static_cast<const char*>(LockResource(LoadResource(module, info))), SizeofResource(module, info));
+    FreeLibrary(module);
+    ASSERT_FALSE(manifest.empty());
+    EXPECT_EQ(manifest.find("activeCodePage"), std::string::npos) << manifest;
+    EXPECT_EQ(attribute(manifest, "requestedExecutionLevel", "level"), "asInvoker");
+    EXPECT_EQ(attribute(manifest, "assemblyIdentity", "name"), "Microsoft.Windows.Common-Controls");
+    expect_dpi_awareness_and_supported_systems(manifest);
+}
+#endif
+
 #pragma pack(push, 2)
 struct GroupIconEntry {
     BYTE width, height, colors, reserved;
@@ -216,7 +296,10 @@ struct GroupIconHeader {
 };
 #pragma pack(pop)
 
-TEST_P(ProgramResources, IconGroupHoldsFive32BitImages)
+// The 16-pixel image is a 32-bit bitmap (with its mask), the larger ones
+// are PNG images (Windows Vista and later read such entries); each one
+// makes an icon of its size.
+TEST_P(ProgramResources, IconGroupHoldsABitmapAndFourPngImages)
 {
     std::string group = resource(MAKEINTRESOURCEW(14), L"QMLOGOICON");  // RT_GROUP_ICON
     ASSERT_GE(group.size(), sizeof(GroupIconHeader));
@@ -225,26 +308,55 @@ TEST_P(ProgramResources, IconGroupHoldsFive32BitImages)
     EXPECT_EQ(header.type, 1);
     ASSERT_EQ(header.count, 5);
     ASSERT_EQ(group.size(), sizeof header + header.count * sizeof(GroupIconEntry));
+    static const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
     const int sizes[] = {16, 32, 48, 64, 128};
     for (int i = 0; i < 5; ++i) {
         GroupIconEntry entry;
         memcpy(&entry, group.data() + sizeof header + i * sizeof entry, sizeof entry);
+        // A width or height of 256 would be written as 0; 128 is itself.
         EXPECT_EQ(entry.width, sizes[i]);
         EXPECT_EQ(entry.height, sizes[i]);
         EXPECT_EQ(entry.bit_count, 32);
         std::string image = resource(MAKEINTRESOURCEW(3), MAKEINTRESOURCEW(entry.id));  // RT_ICON
         ASSERT_EQ(image.size(), entry.bytes);
-        BITMAPINFOHEADER bitmap;
-        ASSERT_GE(image.size(), sizeof bitmap);
-        memcpy(&bitmap, image.data(), sizeof bitmap);
-        EXPECT_EQ(bitmap.biWidth, sizes[i]);
-        EXPECT_EQ(bitmap.biHeight, 2 * sizes[i]);  // image and mask
-        EXPECT_EQ(bitmap.biBitCount, 32);
+        if (sizes[i] > 16) {
+            ASSERT_GE(image.size(), 33u);  // signature and IHDR chunk
+            EXPECT_EQ(image.compare(0, 8, kPngSignature, 8), 0) << "not a PNG image: size " << sizes[i];
+            EXPECT_EQ(image.compare(12, 4, "IHDR"), 0);
+            auto big_endian = [&](size_t at) {
+                const unsigned char* b = reinterpret_cast<const unsigned char*>(image.data()) + at;
+                return (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | DWORD(b[3]);
+            };
+            EXPECT_EQ(big_endian(16), DWORD(sizes[i]));  // width
+            EXPECT_EQ(big_endian(20), DWORD(sizes[i]));  // height
+            EXPECT_EQ(image[24], 8);                     // bits per channel
+            EXPECT_EQ(image[25], 6);                     // colour with alpha
+            // Compressed: at most half of what the bitmap would take.
+            EXPECT_LT(image.size(), DWORD(2 * sizes[i] * sizes[i]));
+        } else {
+            BITMAPINFOHEADER bitmap;
+            ASSERT_GE(image.size(), sizeof bitmap);
+            memcpy(&bitmap, image.data(), sizeof bitmap);
+            EXPECT_EQ(bitmap.biWidth, sizes[i]);
+            EXPECT_EQ(bitmap.biHeight, 2 * sizes[i]);  // image and mask
+            EXPECT_EQ(bitmap.biBitCount, 32);
+        }
         HICON icon = CreateIconFromResourceEx(reinterpret_cast<BYTE*>(&image[0]), static_cast<DWORD>(image.size()),
                                               TRUE, 0x00030000, sizes[i], sizes[i], 0);
         EXPECT_NE(icon, nullptr) << "size " << sizes[i];
-        if (icon)
+        if (icon) {
+            ICONINFO info{};
+            ASSERT_TRUE(GetIconInfo(icon, &info));
+            BITMAP colour{};
+            EXPECT_TRUE(info.hbmColor != nullptr && GetObjectW(info.hbmColor, sizeof colour, &colour) != 0);
+            EXPECT_EQ(colour.bmWidth, sizes[i]);
+            EXPECT_EQ(colour.bmHeight, sizes[i]);
+            if (info.hbmColor)
+                DeleteObject(info.hbmColor);
+            if (info.hbmMask)
+                DeleteObject(info.hbmMask);
             DestroyIcon(icon);
+        }
     }
 }
 

@@ -321,6 +321,10 @@ int read_progress_window(DWORD pid, DWORD timeout_ms, ProgressWindowSeen* seen)
             seen->window = window_rectangle(value);
         else if (key == "progress")
             sscanf(value.c_str(), "%ld/%ld", &seen->position, &seen->limit);
+        else if (key == "client")
+            sscanf(value.c_str(), "%ld,%ld", &seen->client_width, &seen->client_height);
+        else if (key == "text_font_height")
+            seen->text_font_height = strtol(value.c_str(), nullptr, 10);
     }
     return code;
 }

@@ -80,6 +80,8 @@ struct ProgressWindowSeen {
     long position = -1;   // of the progress bar
     long limit = -1;      // the bar's upper limit
     RECT window{};
+    long client_width = -1, client_height = -1;
+    long text_font_height = -1;  // of the text as drawn on the screen, in pixels
 };
 
 // Waits at most `timeout_ms` for a window with a progress bar of process

@@ -20,8 +20,9 @@
 //   window=<left>,<top>,<width>,<height>   the box with its frame, in screen
 //                             pixels (scripts cut screenshots with it)
 //   pressed=<name>            (only when a button was pressed)
-// With --progress: pid, caption, text (its first static control), window and
-//   progress=<position>/<upper limit of the bar>
+// With --progress: pid, caption, text (its first static control), window,
+//   progress=<position>/<upper limit of the bar>, client=<width>,<height>
+//   and text_font_height=<pixels from the top to the bottom of the drawn text>
 // Exit code: 0 box found (and pressed), 2 no box within the time, 3 the box
 // has no such button, 1 bad usage or a failure of the driver itself.
 #include <windows.h>
@@ -299,6 +300,31 @@ long long window_number(HWND window, UINT message, WPARAM wparam)
     return static_cast<long long>(static_cast<LONG>(result));
 }
 
+// The height in pixels of what is drawn of a control's text, read off the
+// screen: from the top of its highest letter to the bottom of its lowest,
+// which grows with the font the control draws with. -1 when it cannot be read.
+long text_ink_height(HWND control)
+{
+    RECT box{};
+    if (!GetWindowRect(control, &box) || box.right <= box.left || box.bottom <= box.top)
+        return -1;
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr)
+        return -1;
+    COLORREF background = GetPixel(screen, box.left, box.top);
+    long top = -1, bottom = -1;
+    for (long y = box.top; y < box.bottom; ++y)
+        for (long x = box.left; x < box.right; ++x)
+            if (GetPixel(screen, x, y) != background) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    ReleaseDC(nullptr, screen);
+    return top < 0 ? -1 : bottom - top + 1;
+}
+
 // The rows of a progress window: its caption, text and the bar's position.
 int report_progress_window(const Search& search)
 {
@@ -313,6 +339,13 @@ int report_progress_window(const Search& search)
     RECT frame{};
     GetWindowRect(window, &frame);
     printf("window=%ld,%ld,%ld,%ld\n", frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
+    RECT client{};
+    GetClientRect(window, &client);
+    printf("client=%ld,%ld\n", client.right, client.bottom);
+    // Let the window finish painting before its text is read off the screen.
+    UpdateWindow(window);
+    Sleep(300);
+    printf("text_font_height=%ld\n", text != nullptr ? text_ink_height(text) : -1L);
     return 0;
 }
 
