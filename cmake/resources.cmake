@@ -7,7 +7,8 @@
 function(brackmoor_resource_dir out)
   get_filename_component(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../resources ABSOLUTE)
   set(${out} ${dir} PARENT_SCOPE)
-  set(${out}_DEPENDS ${dir}/common.rc ${dir}/resource.h ${dir}/version.h ${dir}/logo.ico ${dir}/brackmoor.manifest PARENT_SCOPE)
+  set(${out}_DEPENDS ${dir}/common.rc ${dir}/resource.h ${dir}/version.h ${dir}/logo.ico ${dir}/brackmoor.manifest
+      ${dir}/setup-translations.rc ${dir}/launcher-translations.rc PARENT_SCOPE)
 endfunction()
 
 # brackmoor_version_defines(out version): the resource script lines that set
