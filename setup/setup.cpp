@@ -312,6 +312,8 @@ DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* 
 namespace {
 
 constexpr DWORD kChunkSize = 8192;
+// Decoded bytes are gathered up to this much and written in one piece.
+constexpr DWORD kOutputSize = 1u << 20;
 constexpr size_t kGeneratedNameLength = 11;  // "msiffff.tmp"
 // The longest command line a process can be given, its NUL included.
 constexpr size_t kCommandLineLimit = 32767;
@@ -432,10 +434,10 @@ void choose_decoder_threads(lzma_mt* options)
     options->memlimit_stop = UINT64_MAX;
 }
 
-// Decodes the xz stream in `bytes` into `file`, 8192 bytes in and out at a
-// time, on as many threads as the stream's blocks allow. Only a stream the
-// decoder reports as ended counts as decoded; bytes after its end are
-// ignored. A run that is neither quiet nor --xzdec shows the progress window
+// Decodes the xz stream in `bytes` into `file`, 8192 bytes in at a time and
+// written out a megabyte at a time, on as many threads as the stream's
+// blocks allow. Only a stream the decoder reports as ended counts as decoded;
+// bytes after its end are ignored. A run that is neither quiet nor --xzdec shows the progress window
 // once decoding takes a while; it is gone when this returns.
 DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
 {
@@ -463,7 +465,11 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     // The next chunk goes in as soon as the decoder has taken the last one,
     // whether or not output came: the threads decode blocks ahead of the
     // output only with input to work on.
-    uint8_t output[kChunkSize];
+    unique_malloc<uint8_t> output(static_cast<uint8_t*>(malloc(kOutputSize)));
+    if (!output)
+        return RECORD(ERROR_OUTOFMEMORY);
+    decoder.stream.next_out = output.get();
+    decoder.stream.avail_out = kOutputSize;
     const BYTE* position = bytes;
     DWORD remaining = size;
     for (;;) {
@@ -476,16 +482,21 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
             progress_window_update(&progress, size - remaining);
         }
         lzma_action action = remaining == 0 ? LZMA_FINISH : LZMA_RUN;
-        decoder.stream.next_out = output;
-        decoder.stream.avail_out = kChunkSize;
+        size_t room = decoder.stream.avail_out;
         lzma_ret result = lzma_code(&decoder.stream, action);
         if (result != LZMA_OK && result != LZMA_STREAM_END)
             return RECORD(ERROR_WRITE_FAULT);
-        DWORD produced = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
-        if (produced != 0) {
+        DWORD produced = static_cast<DWORD>(room - decoder.stream.avail_out);
+        if (decoder.stream.avail_out == 0 || result == LZMA_STREAM_END) {
+            DWORD gathered = kOutputSize - static_cast<DWORD>(decoder.stream.avail_out);
             DWORD written = 0;
-            if (!WriteFile(file, output, produced, &written, nullptr))
+            if (gathered != 0 && !WriteFile(file, output.get(), gathered, &written, nullptr))
                 return RECORD(GetLastError());
+            // Wine reports a write the disk could take only part of as done.
+            if (written != gathered)
+                return RECORD(ERROR_DISK_FULL);
+            decoder.stream.next_out = output.get();
+            decoder.stream.avail_out = kOutputSize;
         }
         if (result == LZMA_STREAM_END)
             return 0;
