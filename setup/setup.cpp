@@ -311,9 +311,10 @@ DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* 
 
 namespace {
 
-constexpr DWORD kChunkSize = 8192;
-// Decoded bytes are gathered up to this much and written in one piece.
-constexpr DWORD kOutputSize = 1u << 20;
+// The payload goes to the decoder, and the decoded package to its file, in
+// pieces of this size: large, so that the decoder's threads are woken and
+// the file written once a megabyte, not once every few kilobytes.
+constexpr DWORD kChunkSize = 1u << 20;
 constexpr size_t kGeneratedNameLength = 11;  // "msiffff.tmp"
 // The longest command line a process can be given, its NUL included.
 constexpr size_t kCommandLineLimit = 32767;
@@ -434,10 +435,10 @@ void choose_decoder_threads(lzma_mt* options)
     options->memlimit_stop = UINT64_MAX;
 }
 
-// Decodes the xz stream in `bytes` into `file`, 8192 bytes in at a time and
-// written out a megabyte at a time, on as many threads as the stream's
-// blocks allow. Only a stream the decoder reports as ended counts as decoded;
-// bytes after its end are ignored. A run that is neither quiet nor --xzdec shows the progress window
+// Decodes the xz stream in `bytes` into `file`, a megabyte in and out at a
+// time, on as many threads as the stream's blocks allow. Only a stream the
+// decoder reports as ended counts as decoded; bytes after its end are
+// ignored. A run that is neither quiet nor --xzdec shows the progress window
 // once decoding takes a while; it is gone when this returns.
 DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
 {
@@ -465,11 +466,11 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     // The next chunk goes in as soon as the decoder has taken the last one,
     // whether or not output came: the threads decode blocks ahead of the
     // output only with input to work on.
-    unique_malloc<uint8_t> output(static_cast<uint8_t*>(malloc(kOutputSize)));
+    unique_malloc<uint8_t> output(static_cast<uint8_t*>(malloc(kChunkSize)));
     if (!output)
         return RECORD(ERROR_OUTOFMEMORY);
     decoder.stream.next_out = output.get();
-    decoder.stream.avail_out = kOutputSize;
+    decoder.stream.avail_out = kChunkSize;
     const BYTE* position = bytes;
     DWORD remaining = size;
     for (;;) {
@@ -488,7 +489,7 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
             return RECORD(ERROR_WRITE_FAULT);
         DWORD produced = static_cast<DWORD>(room - decoder.stream.avail_out);
         if (decoder.stream.avail_out == 0 || result == LZMA_STREAM_END) {
-            DWORD gathered = kOutputSize - static_cast<DWORD>(decoder.stream.avail_out);
+            DWORD gathered = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
             DWORD written = 0;
             if (gathered != 0 && !WriteFile(file, output.get(), gathered, &written, nullptr))
                 return RECORD(GetLastError());
@@ -496,7 +497,7 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
             if (written != gathered)
                 return RECORD(ERROR_DISK_FULL);
             decoder.stream.next_out = output.get();
-            decoder.stream.avail_out = kOutputSize;
+            decoder.stream.avail_out = kChunkSize;
         }
         if (result == LZMA_STREAM_END)
             return 0;
