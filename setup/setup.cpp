@@ -313,7 +313,10 @@ DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* 
 
 namespace {
 
-constexpr DWORD kChunkSize = 8192;
+// The payload goes to the decoder, and the decoded package to its file, in
+// pieces of this size: large, so that the decoder's threads are woken and
+// the file written once a megabyte, not once every few kilobytes.
+constexpr DWORD kChunkSize = 1u << 20;
 constexpr size_t kGeneratedNameLength = 11;  // "msiffff.tmp"
 // The longest command line a process can be given, its NUL included.
 constexpr size_t kCommandLineLimit = 32767;
@@ -530,7 +533,7 @@ void choose_decoder_threads(lzma_mt* options)
     options->memlimit_stop = UINT64_MAX;
 }
 
-// Decodes the xz stream in `bytes` into `file`, 8192 bytes in and out at a
+// Decodes the xz stream in `bytes` into `file`, a megabyte in and out at a
 // time, on as many threads as the stream's blocks allow. Only a stream the
 // decoder reports as ended counts as decoded; bytes after its end are
 // ignored. A run that is neither quiet nor --xzdec shows the progress window
@@ -561,7 +564,11 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     // The next chunk goes in as soon as the decoder has taken the last one,
     // whether or not output came: the threads decode blocks ahead of the
     // output only with input to work on.
-    uint8_t output[kChunkSize];
+    unique_malloc<uint8_t> output(static_cast<uint8_t*>(malloc(kChunkSize)));
+    if (!output)
+        return RECORD(ERROR_OUTOFMEMORY);
+    decoder.stream.next_out = output.get();
+    decoder.stream.avail_out = kChunkSize;
     const BYTE* position = bytes;
     DWORD remaining = size;
     for (;;) {
@@ -574,8 +581,7 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
             progress_window_update(&progress, size - remaining);
         }
         lzma_action action = remaining == 0 ? LZMA_FINISH : LZMA_RUN;
-        decoder.stream.next_out = output;
-        decoder.stream.avail_out = kChunkSize;
+        size_t room = decoder.stream.avail_out;
         lzma_ret result = lzma_code(&decoder.stream, action);
         // Each cause at a line of its own; all but memory read as a damaged package.
         if (result == LZMA_MEM_ERROR)
@@ -585,13 +591,19 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
         // (LZMA_BUF_ERROR: no progress is possible, as in a cut stream: below.)
         if (result != LZMA_OK && result != LZMA_STREAM_END && result != LZMA_BUF_ERROR)  // corrupt data, not xz
             return RECORD_HINT(ERROR_WRITE_FAULT, kHintDamaged);
-        DWORD produced = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
-        if (produced != 0) {
+        DWORD produced = static_cast<DWORD>(room - decoder.stream.avail_out);
+        if (decoder.stream.avail_out == 0 || result == LZMA_STREAM_END) {
+            DWORD gathered = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
             DWORD written = 0;
-            if (!WriteFile(file, output, produced, &written, nullptr)) {
-                DWORD error = GetLastError();
+            DWORD error = 0;
+            if (gathered != 0 && !WriteFile(file, output.get(), gathered, &written, nullptr))
+                error = GetLastError();
+            else if (written != gathered)  // Wine reports a write the disk could take only part of as done
+                error = ERROR_DISK_FULL;
+            if (error != 0)
                 return RECORD_HINT(error, package_file_hint(error));
-            }
+            decoder.stream.next_out = output.get();
+            decoder.stream.avail_out = kChunkSize;
         }
         if (result == LZMA_STREAM_END)
             return 0;

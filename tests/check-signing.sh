@@ -59,12 +59,14 @@ if BRACKMOOR_SIGN_PASSWORD=wrong "$root/scripts/make-setup" --msi "$package" --s
   fail "a wrong password must fail and write nothing"
 fi
 
-# The signed setup installs its package, with the signed launcher.
+# The signed setup installs its package, with the signed launcher (in the
+# prefix scripts/wine-run runs it in).
+source "$root/scripts/wine-env"
 wine_run() { "$root/scripts/wine-run" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 msi=$(winepath -w "$work/demo.msi" 2>/dev/null)
 wine_run msiexec /x "$msi" /qn >/dev/null || true
 "$root/scripts/wine-run" "$work/dist/setup.exe" --quiet </dev/null >/dev/null 2>&1 || true
-installed="${WINEPREFIX:-$HOME/.wine}/drive_c/Program Files/Brackmoor VC/BrackmoorVC.exe"
+installed="$WINEPREFIX/drive_c/Program Files/Brackmoor VC/BrackmoorVC.exe"
 result=0
 cmp -s "$installed" "$work/dist/BrackmoorVC.exe" || result=1
 wine_run msiexec /x "$msi" /qn >/dev/null || true

@@ -75,6 +75,12 @@ void expect_decoded(const Outcome& outcome, const std::string& expected, const s
 std::string test_package() { return read_file(test_directory() + L"\\test-package.msi"); }
 std::string test_stream() { return read_file(test_directory() + L"\\test-package.msi.xz"); }
 
+// setup hands its payload to the decoder in pieces of this size.
+constexpr size_t kChunk = 1u << 20;
+// A stream of exactly three pieces, and what it decodes to.
+std::string exact_stream() { return read_file(test_directory() + L"\\exact-payload.bin.xz"); }
+std::string exact_content() { return read_file(test_directory() + L"\\exact-payload.bin"); }
+
 TEST(XzSuite, GoodStreamsDecodeByteForByteAndBadOnesAreRefused)
 {
     std::wstring samples = test_directory() + L"\\xz-files";
@@ -95,19 +101,19 @@ TEST(XzSuite, GoodStreamsDecodeByteForByteAndBadOnesAreRefused)
 TEST(Stream, TheTestPackageDecodesAndTrailingBytesAreIgnored)
 {
     std::string stream = test_stream(), package = test_package();
-    ASSERT_GT(stream.size(), 8192u * 2) << "the stream should span several chunks";
     expect_decoded(extract(stream), package, "whole stream");
     expect_decoded(extract(stream + "trailing garbage after the stream"), package, "trailing text");
-    expect_decoded(extract(stream + std::string(8192 - stream.size() % 8192, '\0')), package,
-                   "zero bytes up to a multiple of 8192");
-    expect_decoded(extract(stream + std::string(3 * 8192 + 5, 'x')), package, "several chunks of trailing bytes");
+    expect_decoded(extract(stream + std::string(kChunk - stream.size() % kChunk, '\0')), package,
+                   "zero bytes up to a whole piece");
+    expect_decoded(extract(stream + std::string(3 * kChunk + 5, 'x')), package, "several pieces of trailing bytes");
 }
 
 TEST(Stream, AStreamOfExactlyThreeChunksDecodesItsLastChunk)
 {
-    std::string stream = read_file(test_directory() + L"\\exact-payload.bin.xz");
-    ASSERT_EQ(stream.size(), 3u * 8192);
-    expect_decoded(extract(stream), read_file(test_directory() + L"\\exact-payload.bin"), "exact multiple");
+    std::string stream = exact_stream();
+    ASSERT_EQ(stream.size(), 3u * kChunk);
+    expect_decoded(extract(stream), exact_content(), "exact multiple");
+    expect_decoded(extract(stream + std::string(kChunk + 5, 'x')), exact_content(), "a piece of trailing bytes");
 }
 
 TEST(Stream, AStreamCutAnywhereIsRefused)
@@ -116,14 +122,20 @@ TEST(Stream, AStreamCutAnywhereIsRefused)
     std::vector<size_t> cuts;
     for (size_t cut = 0; cut <= 32; ++cut)
         cuts.push_back(cut);
-    for (size_t cut = 8192 - 2; cut <= 8192 + 2; ++cut)
-        cuts.push_back(cut);
     for (size_t cut = 97; cut < stream.size(); cut += 2477)
         cuts.push_back(cut);
     for (size_t back = 1; back <= 24; ++back)
         cuts.push_back(stream.size() - back);
     for (size_t cut : cuts)
         expect_refused(extract(stream.substr(0, cut)), "cut at " + std::to_string(cut));
+    // Cut beside the ends of the pieces of a stream of several.
+    std::string exact = exact_stream();
+    for (size_t end : {kChunk, 2 * kChunk, 3 * kChunk})
+        for (size_t cut = end - 2; cut < end; ++cut)
+            expect_refused(extract(exact.substr(0, cut)), "three pieces cut at " + std::to_string(cut));
+    for (size_t end : {kChunk, 2 * kChunk})
+        for (size_t cut = end; cut <= end + 2; ++cut)
+            expect_refused(extract(exact.substr(0, cut)), "three pieces cut at " + std::to_string(cut));
 }
 
 TEST(Stream, OneFlippedBitIsRefused)
@@ -153,7 +165,7 @@ TEST(Blocks, AStreamOfSeveralBlocksDecodesAndTrailingBytesAreIgnored)
     std::string stream = block_stream(), package = test_package();
     ASSERT_GT(stream.size(), kLaterBlocks + 8192) << "the stream should have blocks after the first";
     expect_decoded(extract(stream), package, "blocks");
-    expect_decoded(extract(stream + std::string(3 * 8192 + 5, 'x')), package, "blocks and trailing bytes");
+    expect_decoded(extract(stream + std::string(3 * kChunk + 5, 'x')), package, "blocks and trailing bytes");
 }
 
 TEST(Blocks, BlocksWithoutSizesInTheirHeadersDecode)

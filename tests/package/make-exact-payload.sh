@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Writes an xz stream whose size is an exact multiple of 8192 bytes (OUT.xz)
-# and what it decodes to (OUT): incompressible bytes, so the stream grows
-# with its content and a length that lands on the multiple can be found.
+# Writes an xz stream of exactly three of setup's input pieces, 3 MiB
+# (OUT.xz), and what it decodes to (OUT): incompressible bytes, so the stream
+# grows with its content, one byte for one (in steps of four, the padding),
+# and the length that gives the exact size is found in a few tries.
 #   make-exact-payload.sh XZ OUT
 set -euo pipefail
 xz=$1 out=$2
-stream=$(mktemp)
-trap 'rm -f "$stream"' EXIT
-head -c 40000 /dev/zero | openssl enc -aes-128-ctr -nosalt -K 00112233445566778899aabbccddeeff -iv 00000000000000000000000000000000 >"$stream"
-keystream() { head -c "$1" "$stream"; }
-for ((n = 3 * 8192 - 400; n < 3 * 8192 + 400; n++)); do
-  size=$(keystream "$n" | "$xz" --format=xz --check=crc64 --threads=1 -c | wc -c)
-  if (( size % 8192 == 0 )); then
-    keystream "$n" >"$out"
+target=$(( 3 * 1024 * 1024 ))
+keys=$(mktemp)
+trap 'rm -f "$keys"' EXIT
+head -c "$target" /dev/zero | openssl enc -aes-128-ctr -nosalt -K 00112233445566778899aabbccddeeff -iv 00000000000000000000000000000000 >"$keys"
+compressed_size() { head -c "$1" "$keys" | "$xz" --format=xz --check=crc64 --threads=1 -c | wc -c; }
+n=$(( target - 1024 ))
+for _ in $(seq 1 20); do
+  size=$(compressed_size "$n")
+  if (( size == target )); then
+    head -c "$n" "$keys" >"$out"
     "$xz" --format=xz --check=crc64 --threads=1 -c "$out" >"$out.xz"
     exit 0
   fi
+  # Short of the target by less than a padding step: one byte more.
+  step=$(( target - size ))
+  (( step > 0 && step < 4 )) && step=1
+  (( step < 0 && step > -4 )) && step=-1
+  n=$(( n + step ))
 done
 echo "make-exact-payload: no length found" >&2
 exit 1
