@@ -29,7 +29,7 @@ struct StepLine {
 const StepLine kStepLines[] = {
     {PatchStep::read_patch, "cannot read the patch", 3},
     {PatchStep::not_bsdiff40, "not a BSDIFF40 patch", 3},
-    {PatchStep::header, "a damaged patch: its header holds a negative length or one of 2 GiB or more", 3},
+    {PatchStep::header, "a damaged patch: its header is short or holds a length out of range", 3},
     {PatchStep::control_block, "a damaged patch: its control block is broken or ends early", 3},
     {PatchStep::difference_block, "a damaged patch: its difference block is broken or ends early", 3},
     {PatchStep::extra_block, "a damaged patch: its extra block is broken or ends early", 3},

@@ -15,7 +15,7 @@
 #include <io.h>
 static int fd_open(const char* path, int flags, int mode = 0) { return _open(path, flags | _O_BINARY, mode); }
 static int fd_read(int fd, void* into, unsigned count) { return _read(fd, into, count); }
-static int64_t fd_seek(int fd, int64_t offset, int origin) { return _lseek(fd, static_cast<long>(offset), origin); }
+static int64_t fd_seek(int fd, int64_t offset, int origin) { return _lseeki64(fd, offset, origin); }
 #define seek64 _fseeki64
 #define FD_RDONLY _O_RDONLY
 #else

@@ -17,12 +17,14 @@
 #include <io.h>
 #include <windows.h>
 
+#include <winternl.h>
+
 #include "owners.h"
 #include "string_convert.h"
 using PathChar = wchar_t;
 static int fd_open(const wchar_t* path, int flags, int mode = 0) { return _wopen(path, flags | _O_BINARY, mode); }
 static int fd_write(int fd, const void* from, unsigned count) { return _write(fd, from, count); }
-static int64_t fd_seek(int fd, int64_t offset, int origin) { return _lseek(fd, static_cast<long>(offset), origin); }
+static int64_t fd_seek(int fd, int64_t offset, int origin) { return _lseeki64(fd, offset, origin); }
 static bool fd_resize(int fd, int64_t size) { return _chsize(fd, static_cast<long>(size)) == 0; }
 static bool fd_flush(int fd) { return _commit(fd) == 0; }
 #define FD_WRONLY _O_WRONLY
@@ -179,42 +181,55 @@ bool full_path(const wchar_t* path, unique_path* full, size_t* directory)
     return true;
 }
 
-// The final path of an open file or directory into `into`; false on failure.
-bool final_path(const wchar_t* path, unique_path* into, DWORD* length)
+// The system's own name of the file or folder `path` leads to, into `into`
+// (`*length` characters, no NUL); false on failure. The object name, not
+// GetFinalPathNameByHandleW: Wine's gives nothing beyond 260 characters.
+bool object_name(const wchar_t* path, unique_bytes* into, const wchar_t** name, size_t* length)
 {
     unique_hfile file(CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file || !into->allocate(kLongestPath))
+    const ULONG size = sizeof(OBJECT_NAME_INFORMATION) + kLongestPath * sizeof(wchar_t);
+    if (!file || (into->bytes = static_cast<unsigned char*>(malloc(size))) == nullptr)
         return false;
-    *length = GetFinalPathNameByHandleW(file.get(), into->chars, kLongestPath, FILE_NAME_NORMALIZED);
-    return *length != 0 && *length < kLongestPath;
+    ULONG returned = 0;
+    if (!NT_SUCCESS(NtQueryObject(file.get(), ObjectNameInformation, into->bytes, size, &returned)))
+        return false;
+    const UNICODE_STRING& text = reinterpret_cast<OBJECT_NAME_INFORMATION*>(into->bytes)->Name;
+    *name = text.Buffer;
+    *length = text.Length / sizeof(wchar_t);
+    return *name != nullptr && *length != 0;
 }
 
 // Whether the name `path` (directory part `directory` long) leads to a file
 // of another name or folder: a symbolic link the system follows without
 // showing a reparse point, as Wine shows the links of the Linux side.
+// Unknown (a name that cannot be read) counts as elsewhere: in place is
+// right for every file, the move only for one that has no other name.
 bool resolves_elsewhere(const wchar_t* path, size_t directory)
 {
-    unique_path folder, final_file, final_folder;
+    unique_path folder;
     if (!folder.allocate(directory))
-        return false;
+        return true;
     memcpy(folder.chars, path, directory * sizeof(wchar_t));
     folder.chars[directory] = L'\0';
-    DWORD file_length = 0, folder_length = 0;
-    if (!final_path(path, &final_file, &file_length) || !final_path(folder.chars, &final_folder, &folder_length))
-        return false;
-    // Expected: the folder's final path, a separator, the name as given.
+    unique_bytes file_block, folder_block;
+    const wchar_t *file_name = nullptr, *folder_name = nullptr;
+    size_t file_length = 0, folder_length = 0;
+    if (!object_name(path, &file_block, &file_name, &file_length) ||
+        !object_name(folder.chars, &folder_block, &folder_name, &folder_length))
+        return true;
+    // Expected: the folder's name, a separator, the name as given.
     const wchar_t* name = path + directory;
     size_t name_length = wcslen(name);
-    bool ends_in_separator = final_folder.chars[folder_length - 1] == L'\\';
+    bool ends_in_separator = folder_name[folder_length - 1] == L'\\';
     size_t expected = folder_length + (ends_in_separator ? 0 : 1) + name_length;
     if (file_length != expected ||
-        CompareStringOrdinal(final_file.chars, static_cast<int>(folder_length), final_folder.chars,
-                             static_cast<int>(folder_length), TRUE) != CSTR_EQUAL)
+        CompareStringOrdinal(file_name, static_cast<int>(folder_length), folder_name, static_cast<int>(folder_length),
+                             TRUE) != CSTR_EQUAL)
         return true;
-    if (!ends_in_separator && final_file.chars[folder_length] != L'\\')
+    if (!ends_in_separator && file_name[folder_length] != L'\\')
         return true;
-    return CompareStringOrdinal(final_file.chars + expected - name_length, static_cast<int>(name_length), name,
+    return CompareStringOrdinal(file_name + expected - name_length, static_cast<int>(name_length), name,
                                 static_cast<int>(name_length), TRUE) != CSTR_EQUAL;
 }
 
