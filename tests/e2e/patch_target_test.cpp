@@ -391,6 +391,13 @@ protected:
         EXPECT_EQ(after.security, before.security) << where;
         EXPECT_EQ(after.final_name, before.final_name) << where << ": the name leads to another file";
         EXPECT_EQ(files_in(folder), files) << where << ": a file was left beside the target, or one is gone";
+        // Every name now, a link before the file it leads to: Wine removes
+        // no link that leads nowhere, which would stay behind.
+        for (const std::wstring& name : names) {
+            std::wstring long_form = L"\\\\?\\" + name;
+            SetFileAttributesW(long_form.c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_TRUE(DeleteFileW(long_form.c_str())) << where << ": " << utf8_of(name) << " cannot be removed";
+        }
     }
 };
 

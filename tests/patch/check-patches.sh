@@ -36,9 +36,9 @@ differential() {  # NAME OLD NEW
   cp "$name.patch" "seed-$name.patch"
   bspatch "$old" "$name.reference" "$name.patch" || { fail "$name: bspatch failed"; return; }
   cmp -s "$name.reference" "$new" || { fail "$name: bspatch's output differs from the new file"; return; }
-  "${apply[@]}" "$old" "$name.out" "$name.patch" >/dev/null 2>&1
+  "${apply[@]}" "$old" "$name.out" "$name.patch" >/dev/null 2>"$name.stderr"
   local rc=$?
-  [ $rc -eq 0 ] || { fail "$name: the applier returned $rc"; return; }
+  [ $rc -eq 0 ] || { fail "$name: the applier returned $rc: $(cat "$name.stderr")"; return; }
   cmp -s "$name.out" "$name.reference" || fail "$name: the applier's output differs from bspatch's"
 }
 
@@ -98,7 +98,8 @@ printf 'INSERTED!!' >extra10.bin
 reference_case() {  # NAME PATCH
   checks=$((checks + 1))
   bspatch small-old.bin "$1.reference" "$2" 2>/dev/null || { fail "$1: bspatch refused a legal patch"; return; }
-  "${apply[@]}" small-old.bin "$1.out" "$2" >/dev/null 2>&1 || { fail "$1: the applier refused it"; return; }
+  "${apply[@]}" small-old.bin "$1.out" "$2" >/dev/null 2>"$1.stderr" \
+    || { fail "$1: the applier refused it: $(cat "$1.stderr")"; return; }
   cmp -s "$1.out" "$1.reference" || fail "$1: output differs from bspatch's"
 }
 printf '\001%.0s' $(seq 1 20) >diff20.bin
@@ -113,7 +114,8 @@ reference_case add-run-starting-before-the-old-file negative-start.patch
 : >empty.bin
 expected_case() {  # NAME OLD PATCH EXPECTED
   checks=$((checks + 1))
-  "${apply[@]}" "$2" "$1.out" "$3" >/dev/null 2>&1 || { fail "$1: the applier refused it"; return; }
+  "${apply[@]}" "$2" "$1.out" "$3" >/dev/null 2>"$1.stderr" \
+    || { fail "$1: the applier refused it: $(cat "$1.stderr")"; return; }
   cmp -s "$1.out" "$4" || fail "$1: output differs from the expected file"
 }
 make_patch from-empty.patch "$(stat -c %s text.txt)" empty.bin text.txt "0 $(stat -c %s text.txt) 0"
