@@ -11,6 +11,7 @@
 #include <sddl.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,30 +233,59 @@ Appearance appearance_of(const std::wstring& target, const std::vector<std::wstr
     return seen;
 }
 
-// A symbolic link `link` to the file `name` beside it. Wine makes nothing
-// for CreateSymbolicLinkW, and shows the links of the Linux side as the
-// files they lead to: the link is made there, by Wine starting ln in
-// `base`, a short folder above the link (Wine refuses some long working
-// folders). Wine gives no handle of a Linux process to wait on, so the
-// link is looked for until it shows, for at most 30 seconds.
-bool make_symbolic_link(const std::wstring& link, const std::wstring& name, const std::wstring& base)
+// Starts the Linux program `program` with `command_line` in `folder`; Wine
+// starts them like its own, but gives no handle to wait on.
+bool start_linux_program(const wchar_t* program, std::wstring command_line, const std::wstring& folder)
 {
-    std::wstring folder = link.substr(0, link.rfind(L'\\'));
-    std::wstring relative = link.substr(base.size() + 1);
-    for (wchar_t& c : relative)
-        c = c == L'\\' ? L'/' : c;
-    std::wstring command_line = L"ln -s " + name + L" " + relative;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessW(L"/bin/ln", &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, base.c_str(), &startup,
+    if (!CreateProcessW(program, &command_line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                         &started))
         return false;
     unique_handle process(started.hProcess), thread(started.hThread);
+    return true;
+}
+
+// `path` below `base`, relative and with Linux separators.
+std::wstring linux_relative(const std::wstring& path, const std::wstring& base)
+{
+    std::wstring relative = path.substr(base.size() + 1);
+    for (wchar_t& c : relative)
+        c = c == L'\\' ? L'/' : c;
+    return relative;
+}
+
+// A symbolic link `link` to the file `name` beside it. Wine makes nothing
+// for CreateSymbolicLinkW, and shows the links of the Linux side as the
+// files they lead to: the link is made there, by ln started in `base`, a
+// short folder above the link (Wine refuses some long working folders).
+// It is looked for until it shows, for at most 30 seconds.
+bool make_symbolic_link(const std::wstring& link, const std::wstring& name, const std::wstring& base)
+{
+    std::wstring folder = link.substr(0, link.rfind(L'\\'));
+    if (!start_linux_program(L"/bin/ln", L"ln -s " + name + L" " + linux_relative(link, base), base))
+        return false;
     bool made = false;
     for (DWORD start = GetTickCount(); !made && GetTickCount() - start < 30000; Sleep(20))
         made = final_name_of(link) == name;
     return made && final_name_of(folder + L"\\" + name) == name;
+}
+
+// Removes the symbolic link `link` (Wine's DeleteFileW does not), by rm
+// started in `base`; waits until it is gone, for at most 30 seconds.
+bool remove_symbolic_link(const std::wstring& link, const std::wstring& base)
+{
+    std::wstring folder = link.substr(0, link.rfind(L'\\'));
+    std::wstring name = link.substr(folder.size() + 1);
+    if (!start_linux_program(L"/bin/rm", L"rm -f " + linux_relative(link, base), base))
+        return false;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20)) {
+        std::vector<std::wstring> left = files_in(folder);
+        if (std::find(left.begin(), left.end(), name) == left.end())
+            return true;
+    }
+    return false;
 }
 
 // A target of the table: `prepare` makes it from `folder` with the old
@@ -391,8 +421,12 @@ protected:
         EXPECT_EQ(after.security, before.security) << where;
         EXPECT_EQ(after.final_name, before.final_name) << where << ": the name leads to another file";
         EXPECT_EQ(files_in(folder), files) << where << ": a file was left beside the target, or one is gone";
-        // Every name now, a link before the file it leads to: Wine removes
-        // no link that leads nowhere, which would stay behind.
+        // Every name now, a link first: Wine's DeleteFileW removes no link,
+        // and the folder would stay behind.
+        if (std::string(c.name) == "SymbolicLink") {
+            EXPECT_TRUE(remove_symbolic_link(names.front(), top.path())) << where << ": the link stays";
+            names.erase(names.begin());
+        }
         for (const std::wstring& name : names) {
             std::wstring long_form = L"\\\\?\\" + name;
             SetFileAttributesW(long_form.c_str(), FILE_ATTRIBUTE_NORMAL);
