@@ -36,9 +36,9 @@ differential() {  # NAME OLD NEW
   cp "$name.patch" "seed-$name.patch"
   bspatch "$old" "$name.reference" "$name.patch" || { fail "$name: bspatch failed"; return; }
   cmp -s "$name.reference" "$new" || { fail "$name: bspatch's output differs from the new file"; return; }
-  "${apply[@]}" "$old" "$name.out" "$name.patch" >/dev/null 2>&1
+  "${apply[@]}" "$old" "$name.out" "$name.patch" >/dev/null 2>"$name.stderr"
   local rc=$?
-  [ $rc -eq 0 ] || { fail "$name: the applier returned $rc"; return; }
+  [ $rc -eq 0 ] || { fail "$name: the applier returned $rc: $(cat "$name.stderr")"; return; }
   cmp -s "$name.out" "$name.reference" || fail "$name: the applier's output differs from bspatch's"
 }
 
@@ -98,7 +98,8 @@ printf 'INSERTED!!' >extra10.bin
 reference_case() {  # NAME PATCH
   checks=$((checks + 1))
   bspatch small-old.bin "$1.reference" "$2" 2>/dev/null || { fail "$1: bspatch refused a legal patch"; return; }
-  "${apply[@]}" small-old.bin "$1.out" "$2" >/dev/null 2>&1 || { fail "$1: the applier refused it"; return; }
+  "${apply[@]}" small-old.bin "$1.out" "$2" >/dev/null 2>"$1.stderr" \
+    || { fail "$1: the applier refused it: $(cat "$1.stderr")"; return; }
   cmp -s "$1.out" "$1.reference" || fail "$1: output differs from bspatch's"
 }
 printf '\001%.0s' $(seq 1 20) >diff20.bin
@@ -113,7 +114,8 @@ reference_case add-run-starting-before-the-old-file negative-start.patch
 : >empty.bin
 expected_case() {  # NAME OLD PATCH EXPECTED
   checks=$((checks + 1))
-  "${apply[@]}" "$2" "$1.out" "$3" >/dev/null 2>&1 || { fail "$1: the applier refused it"; return; }
+  "${apply[@]}" "$2" "$1.out" "$3" >/dev/null 2>"$1.stderr" \
+    || { fail "$1: the applier refused it: $(cat "$1.stderr")"; return; }
   cmp -s "$1.out" "$4" || fail "$1: output differs from the expected file"
 }
 make_patch from-empty.patch "$(stat -c %s text.txt)" empty.bin text.txt "0 $(stat -c %s text.txt) 0"
@@ -142,64 +144,99 @@ cp old.bin same.bin
 "${apply[@]}" same.bin same.bin edits.patch >/dev/null 2>&1 && cmp -s same.bin edits.bin \
   || fail "old and new the same path"
 
-# Malformed patches: 1, and the new path keeps what it held.
-refused() {  # NAME PATCH [OLD] [NEW]
-  local name=$1 patch=$2 old=${3:-small-old.bin} new=${4:-refused.out}
+# Malformed patches: 1, the new path keeps what it held, and standard error
+# holds one line, "apply-patch: STEP: PATH", naming the step that failed and
+# the path it concerns (STEP is an extended regular expression).
+refused() {  # NAME STEP PATCH [OLD] [NEW]
+  local name=$1 step=$2 patch=$3 old=${4:-small-old.bin} new=${5:-refused.out}
   checks=$((checks + 1))
   [ -d "$new" ] || [ ! -d "$(dirname "$new")" ] || printf 'sentinel' >"$new"
-  "${apply[@]}" "$old" "$new" "$patch" >/dev/null 2>&1
+  "${apply[@]}" "$old" "$new" "$patch" >/dev/null 2>"$name.stderr"
   local rc=$?
   [ $rc -eq 1 ] || fail "$name: the applier returned $rc instead of 1"
   if [ -d "$(dirname "$new")" ] && [ ! -d "$new" ] && [ "$(cat "$new" 2>/dev/null)" != sentinel ]; then
     fail "$name: the new path was changed"
   fi
   [ -e "$new" ] || [ ! -d "$(dirname "$new")" ] || fail "$name: the new path is gone"
-  if ls "$new".bspatch-* >/dev/null 2>&1; then fail "$name: a partial file was left"; fi
+  if ls "$(dirname "$new")"/bsp*.tmp >/dev/null 2>&1; then fail "$name: a partial file was left"; fi
+  step_line "$name" "$name.stderr" "$step"
 }
+# The standard error of a failed run: one line naming the step and a path.
+step_line() {  # NAME STDERR STEP
+  local lines
+  lines=$(tr -d '\r' <"$2")
+  [ "$(wc -l <<<"$lines")" -eq 1 ] || { fail "$1: standard error is not one line: $lines"; return; }
+  grep -Eqx "apply-patch: ($3): .+" <<<"$lines" || fail "$1: standard error says \"$lines\", not \"$3\""
+}
+misfit="the patch does not fit together: its lengths run past the new file's size"
+damaged="a damaged patch: its (control|difference|extra) block is broken or ends early"
 make_patch good.patch 20 diff10.bin extra10.bin "10 10 0"
-head -c 20 good.patch >short.patch;                       refused short-header short.patch
+head -c 20 good.patch >short.patch;                       refused short-header "a damaged patch: its header is short or holds a length out of range" short.patch
 cp good.patch magic.patch; printf 'BSDIFF41' | dd of=magic.patch conv=notrunc status=none
-                                                          refused wrong-magic magic.patch
-cp good.patch neg1.patch; poke neg1.patch 8 "2a00000000000080";  refused negative-control-length neg1.patch
-cp good.patch neg2.patch; poke neg2.patch 16 "2a00000000000080"; refused negative-difference-length neg2.patch
-cp good.patch neg3.patch; poke neg3.patch 24 "1400000000000080"; refused negative-new-size neg3.patch
-cp good.patch bit31.patch; poke bit31.patch 24 "1400008000000000"; refused new-size-with-bit-31 bit31.patch
+                                                          refused wrong-magic "not a BSDIFF40 patch" magic.patch
+cp good.patch neg1.patch; poke neg1.patch 8 "2a00000000000080";  refused negative-control-length "a damaged patch: its header .*" neg1.patch
+cp good.patch neg2.patch; poke neg2.patch 16 "2a00000000000080"; refused negative-difference-length "a damaged patch: its header .*" neg2.patch
+cp good.patch neg3.patch; poke neg3.patch 24 "1400000000000080"; refused negative-new-size "a damaged patch: its header .*" neg3.patch
+cp good.patch bit31.patch; poke bit31.patch 24 "1400008000000000"; refused new-size-with-bit-31 "a damaged patch: its header .*" bit31.patch
 # 2^32 + 20: cut to 32 bits it would read as 20 and build a plausible file.
-cp good.patch big.patch; poke big.patch 24 "1400000001000000";  refused new-size-above-32-bits big.patch
-cp good.patch big2.patch; poke big2.patch 8 "2a00000000001000"; refused control-length-with-bit-52 big2.patch
-make_patch add-past.patch 10 diff10.bin extra10.bin "11 0 0";     refused add-past-the-new-size add-past.patch
-make_patch insert-past.patch 10 diff10.bin extra10.bin "5 6 0";   refused insert-past-the-new-size insert-past.patch
-make_patch add-negative.patch 10 diff10.bin extra10.bin "-1 0 0"; refused negative-add-length add-negative.patch
-make_patch insert-negative.patch 10 diff10.bin extra10.bin "0 -1 0"; refused negative-insert-length insert-negative.patch
-make_patch short-control.patch 20 diff10.bin extra10.bin "10 0 0"; refused control-block-ends-early short-control.patch
-make_patch short-diff.patch 20 diff10.bin extra10.bin "20 0 0";   refused difference-block-ends-early short-diff.patch
-make_patch step-big.patch 20 diff10.bin extra10.bin "5 0 2147483648" "5 10 0"; refused step-above-31-bits step-big.patch
+cp good.patch big.patch; poke big.patch 24 "1400000001000000";  refused new-size-above-32-bits "a damaged patch: its header .*" big.patch
+cp good.patch big2.patch; poke big2.patch 8 "2a00000000001000"; refused control-length-with-bit-52 "a damaged patch: its header .*" big2.patch
+make_patch add-past.patch 10 diff10.bin extra10.bin "11 0 0";     refused add-past-the-new-size "$misfit" add-past.patch
+make_patch insert-past.patch 10 diff10.bin extra10.bin "5 6 0";   refused insert-past-the-new-size "$misfit" insert-past.patch
+make_patch add-negative.patch 10 diff10.bin extra10.bin "-1 0 0"; refused negative-add-length "$misfit" add-negative.patch
+make_patch insert-negative.patch 10 diff10.bin extra10.bin "0 -1 0"; refused negative-insert-length "$misfit" insert-negative.patch
+make_patch short-control.patch 20 diff10.bin extra10.bin "10 0 0"; refused control-block-ends-early "a damaged patch: its control block .*" short-control.patch
+make_patch short-diff.patch 20 diff10.bin extra10.bin "20 0 0";   refused difference-block-ends-early "a damaged patch: its difference block .*" short-diff.patch
+make_patch step-big.patch 20 diff10.bin extra10.bin "5 0 2147483648" "5 10 0"; refused step-above-31-bits "a damaged patch: its control block .*" step-big.patch
 cp edits.patch truncated.patch; truncate -s $(( $(stat -c %s edits.patch) - 40 )) truncated.patch
-                                                          refused truncated-bzip2-block truncated.patch old.bin
+                                                          refused truncated-bzip2-block "$damaged" truncated.patch old.bin
 cp edits.patch garbled.patch
 poke garbled.patch $(( $(stat -c %s edits.patch) / 2 )) "0123456789abcdef"
-                                                          refused garbled-bzip2-block garbled.patch old.bin
-refused missing-old-file good.patch no-such-old-file
-mkdir -p a-directory;                                     refused patch-is-a-directory a-directory
-refused new-path-in-a-missing-directory good.patch small-old.bin no-such-directory/new.bin
-mkdir -p new-is-a-directory;                              refused new-path-is-a-directory good.patch small-old.bin new-is-a-directory
+                                                          refused garbled-bzip2-block "$damaged" garbled.patch old.bin
+refused missing-old-file "cannot read the old file" good.patch no-such-old-file
+mkdir -p a-directory;                                     refused patch-is-a-directory "cannot read the patch" a-directory
+refused new-path-in-a-missing-directory "cannot write the new file" good.patch small-old.bin no-such-directory/new.bin
+make_patch short-extra.patch 20 diff10.bin extra10.bin "5 15 0"; refused extra-block-ends-early "a damaged patch: its extra block .*" short-extra.patch
+printf 'BSDIF' >tiny.patch;                                refused shorter-than-the-magic "not a BSDIFF40 patch" tiny.patch
+refused missing-patch "cannot read the patch" no-such.patch
+# 2 GiB, sparse: beyond the applier's range, refused before it is read.
+truncate -s 2147483648 huge-old.bin;                      refused old-file-of-2-GiB "the old file is 2 GiB or more, beyond the applier's range" good.patch huge-old.bin
+rm -f huge-old.bin
+mkdir -p new-is-a-directory;                              refused new-path-is-a-directory "cannot write the new file" good.patch small-old.bin new-is-a-directory
 
 # A write that fails (a full file system) leaves the old file, also when
 # the old and the new path are the same.
 if [ -n "${BRACKMOOR_SMALL_FS:-}" ] && [ -d "$BRACKMOOR_SMALL_FS" ]; then
   checks=$((checks + 1))
-  target="$BRACKMOOR_SMALL_FS/patch-target.bin"
+  full=$(mktemp -d "$BRACKMOOR_SMALL_FS/check-patches.XXXXXX")
+  target="$full/patch-target.bin"
   printf 'small old file' >"$target"
   random_bytes 60000 9 >grown.bin
   printf 'small old file' >small-target.bin
   bsdiff small-target.bin grown.bin grown.patch
-  "${apply[@]}" "$target" "$target" grown.patch >/dev/null 2>&1
+  "${apply[@]}" "$target" "$target" grown.patch >/dev/null 2>full-disk.stderr
   rc=$?
+  step_line full-disk full-disk.stderr "cannot write the new file"
   [ $rc -eq 1 ] || fail "full disk: the applier returned $rc"
   [ "$(cat "$target")" = "small old file" ] || fail "full disk: the old file was destroyed"
-  [ "$(ls -A "$BRACKMOOR_SMALL_FS")" = "patch-target.bin" ] || fail "full disk: a partial file was left"
-  rm -f "$target" "$BRACKMOOR_SMALL_FS"/bsp*.tmp
+  [ "$(ls -A "$full")" = "patch-target.bin" ] || fail "full disk: a partial file was left"
+  rm -rf "$full"
 fi
+
+# Wrong arguments: the usage text on standard error and 1; asked for, on
+# standard output and 0.
+checks=$((checks + 1))
+"${apply[@]}" small-old.bin refused.out >usage.out 2>usage.err
+rc=$?
+[ $rc -eq 1 ] || fail "two arguments: the applier returned $rc instead of 1"
+[ "$(head -n 1 usage.err | tr -d '\r')" = "usage: apply-patch OLD NEW PATCH" ] || fail "two arguments: no usage text"
+[ ! -s usage.out ] || fail "two arguments: the usage text went to standard output"
+checks=$((checks + 1))
+"${apply[@]}" --help >usage.out 2>usage.err
+rc=$?
+[ $rc -eq 0 ] || fail "--help: the applier returned $rc instead of 0"
+[ "$(head -n 1 usage.out | tr -d '\r')" = "usage: apply-patch OLD NEW PATCH" ] || fail "--help: no usage text"
+[ ! -s usage.err ] || fail "--help: something on standard error"
 
 # Real patches of this run seed the fuzzer's corpus when asked.
 if [ -n "${PATCH_SEEDS_OUT:-}" ]; then mkdir -p "$PATCH_SEEDS_OUT" && cp seed-*.patch "$PATCH_SEEDS_OUT/"; fi

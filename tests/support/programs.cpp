@@ -385,12 +385,24 @@ void remove_tree(const std::wstring& path)
 
 }  // namespace
 
-TemporaryDirectory::TemporaryDirectory()
+namespace {
+
+std::wstring temporary_base()
 {
     wchar_t base[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, base);
+    return base;
+}
+
+}  // namespace
+
+TemporaryDirectory::TemporaryDirectory() : TemporaryDirectory(temporary_base()) {}
+
+TemporaryDirectory::TemporaryDirectory(const std::wstring& base)
+{
+    std::wstring folder = base.empty() || base.back() == L'\\' ? base : base + L"\\";
     for (unsigned attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
-        std::wstring candidate = std::wstring(base) + L"brackmoor-test-" + std::to_wstring(GetCurrentProcessId()) +
+        std::wstring candidate = folder + L"brackmoor-test-" + std::to_wstring(GetCurrentProcessId()) +
                                  L"-" + std::to_wstring(GetTickCount() + attempt);
         if (CreateDirectoryW(candidate.c_str(), nullptr))
             path_ = candidate;
@@ -399,8 +411,9 @@ TemporaryDirectory::TemporaryDirectory()
 
 TemporaryDirectory::~TemporaryDirectory()
 {
+    // In the "\\?\" form, so that paths longer than 260 characters inside go too.
     if (!path_.empty())
-        remove_tree(path_);
+        remove_tree(path_.size() > 2 && path_[1] == L':' ? L"\\\\?\\" + path_ : path_);
 }
 
 std::wstring copy_program(const wchar_t* program, const std::wstring& directory, const std::wstring& name)

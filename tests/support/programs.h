@@ -100,11 +100,12 @@ struct CompletedRun {
 };
 CompletedRun run_program(const ProgramRun& run, const std::vector<const char*>& answers, DWORD timeout_ms = 60000);
 
-// A new, empty folder under the temporary directory, removed with all it
-// holds when the owner goes.
+// A new, empty folder under the temporary directory (or under `base`),
+// removed with all it holds when the owner goes.
 class TemporaryDirectory {
 public:
     TemporaryDirectory();
+    explicit TemporaryDirectory(const std::wstring& base);
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;

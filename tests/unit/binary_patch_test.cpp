@@ -61,4 +61,15 @@ TEST(ApplyBinaryPatch, NeedsExactlyThreePaths)
     EXPECT_EQ(apply_binary_patch(4, three), 1) << "files that do not exist";
 }
 
+TEST(ApplyBinaryPatch, NamesTheStepThatFailed)
+{
+    char name[] = "apply-patch", a[] = "a", b[] = "b", c[] = "no-such-patch-file";
+    char* three[] = {name, a, b, c, nullptr};
+    PatchStep step = PatchStep::none;
+    EXPECT_EQ(apply_binary_patch_step(3, three, &step), 1);
+    EXPECT_EQ(step, PatchStep::arguments);
+    EXPECT_EQ(apply_binary_patch_step(4, three, &step), 1);
+    EXPECT_EQ(step, PatchStep::read_patch) << "the patch is the first file read";
+}
+
 }  // namespace
