@@ -566,7 +566,7 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     // output only with input to work on.
     unique_malloc<uint8_t> output(static_cast<uint8_t*>(malloc(kChunkSize)));
     if (!output)
-        return RECORD(ERROR_OUTOFMEMORY);
+        return RECORD_HINT(ERROR_OUTOFMEMORY, kHintOutOfMemory);
     decoder.stream.next_out = output.get();
     decoder.stream.avail_out = kChunkSize;
     const BYTE* position = bytes;

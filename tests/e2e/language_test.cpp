@@ -17,6 +17,7 @@
 
 #include "java_homes.h"
 #include "programs.h"
+#include "setup_source.h"
 
 namespace {
 
@@ -107,21 +108,6 @@ std::wstring system_text(DWORD code, LANGID language)
     return copy;
 }
 
-// Line in setup.cpp of the first recording call after the first line that
-// holds `marker`: the call site the report names.
-int recording_line_after(const char* marker)
-{
-    std::ifstream file(utf8_of(linux_path_in_wine(wide_of(BRACKMOOR_SOURCE_DIR "/setup/setup.cpp"))));
-    std::string row;
-    bool seen = false;
-    for (int line = 1; std::getline(file, row); ++line) {
-        if (!seen && row.find(marker) != std::string::npos)
-            seen = true;
-        else if (seen && row.find("RECORD(") != std::string::npos)
-            return line;
-    }
-    return -1;
-}
 
 // Whether `text` is `paragraph`, alone or followed by more paragraphs
 // whose rest then holds `then`.

@@ -269,10 +269,11 @@ TEST(Causes, EachDecoderFailureIsRecordedAtALineOfItsOwn)
          "the stream is cut"},
         {"unknown options", stream_of_unknown_options(), nullptr, ERROR_WRITE_FAULT,
          "options this decoder does not know"},
-        // The decoder's dictionaries are of 8 MiB and of 64 KiB here; nothing
-        // else of the extraction takes as much.
+        // The decoder's dictionaries are of 64 MiB and of 8 MiB here; nothing
+        // else of the extraction takes more than the 1 MiB piece of output.
         {"out of memory", test_stream(), L"1048576", ERROR_NOT_ENOUGH_MEMORY, "result == LZMA_MEM_ERROR"},
-        {"out of memory in blocks", block_stream(), L"32768", ERROR_NOT_ENOUGH_MEMORY, "result == LZMA_MEM_ERROR"},
+        {"out of memory in blocks", read_file(test_directory() + L"\\test-package.wide-blocks.xz"), L"1048576",
+         ERROR_NOT_ENOUGH_MEMORY, "result == LZMA_MEM_ERROR"},
     };
     std::vector<int> lines;
     for (const CauseCase& c : cases) {
