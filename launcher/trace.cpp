@@ -47,8 +47,17 @@ void write_line(const char* line)
     unique_malloc<char> utf8(static_cast<char*>(malloc(static_cast<size_t>(size))));
     if (!utf8 || WideCharToMultiByte(CP_UTF8, 0, wide.get(), -1, utf8.get(), size, nullptr, nullptr) != size)
         return;
+    // The roles write at the same moments: one at a time, under a lock on a
+    // byte far past any log's end (Wine's appends are no atomic operation
+    // across processes, and a line of one role could overwrite the other's).
+    OVERLAPPED place = {};
+    place.Offset = 0xFFFFFFFE;
+    place.OffsetHigh = 0x7FFFFFFF;
+    bool locked = LockFileEx(trace_file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place) != FALSE;
     DWORD written = 0;
     WriteFile(trace_file, utf8.get(), static_cast<DWORD>(size - 1), &written, nullptr);
+    if (locked)
+        UnlockFileEx(trace_file, 0, 1, 0, &place);
 }
 
 // Formats the time, process id, role and the text into one line.
@@ -89,9 +98,9 @@ void trace_start(const char* role)
     char path[MAX_PATH + 1];
     if (!trace_path(path, sizeof path))
         return;
-    // Appending only, shared with the other role; never inherited by the
-    // processes the launcher starts.
-    unique_hfile file(CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    // Appending only (read access only for the lock of write_line), shared
+    // with the other role; never inherited by the processes the launcher starts.
+    unique_hfile file(CreateFileA(path, FILE_READ_DATA | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     // Only a file on a disk: a pipe or a device could block the launcher.
     if (!file || GetFileType(file.get()) != FILE_TYPE_DISK)
