@@ -228,8 +228,10 @@ int run_driver(const std::wstring& arguments, DWORD timeout_ms, std::string* out
 {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     unique_handle read_end, write_end;
-    if (!CreatePipe(read_end.put(), write_end.put(), &inherit, 0))
+    if (!CreatePipe(read_end.put(), write_end.put(), &inherit, 0)) {
+        fprintf(stderr, "msgbox-driver: no pipe for its output: error %lu\n", GetLastError());
         return -1;
+    }
     SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
 
     std::wstring driver = test_directory() + L"\\msgbox-driver.exe";
@@ -241,8 +243,10 @@ int run_driver(const std::wstring& arguments, DWORD timeout_ms, std::string* out
     startup.hStdOutput = write_end.get();
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(driver.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+    if (!CreateProcessW(driver.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        fprintf(stderr, "msgbox-driver: not started: error %lu\n", GetLastError());
         return -1;
+    }
     unique_handle process(info.hProcess), thread(info.hThread);
     write_end.reset();
 
@@ -251,6 +255,7 @@ int run_driver(const std::wstring& arguments, DWORD timeout_ms, std::string* out
     while (ReadFile(read_end.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
         output->append(buffer, got);
     if (WaitForSingleObject(process.get(), timeout_ms + 15000) != WAIT_OBJECT_0) {
+        fprintf(stderr, "msgbox-driver: did not end within its timeout and 15 s\n");
         TerminateProcess(process.get(), 1);
         return -1;
     }
