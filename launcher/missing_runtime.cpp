@@ -9,6 +9,7 @@
 #include "resource.h"
 #include "roles.h"
 #include "string_convert.h"
+#include "trace.h"
 
 namespace {
 
@@ -63,14 +64,8 @@ char* cut_middle(const char* text, size_t longest)
 char* system_text(DWORD code)
 {
     unique_hlocal<char*> text;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text.put()), 0, nullptr);
-    if (length == 0)
+    if (system_text_line(code, &text) == 0)
         return static_cast<char*>(calloc(1, 1));
-    while (length > 0 && (text.get()[length - 1] == '\n' || text.get()[length - 1] == '\r' ||
-                          text.get()[length - 1] == ' '))
-        text.get()[--length] = '\0';
     return cut_middle(text.get(), kLongestSystemText);
 }
 

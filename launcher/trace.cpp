@@ -126,6 +126,17 @@ void trace(const char* format, ...)
     SetLastError(error);
 }
 
+DWORD system_text_line(DWORD code, unique_hlocal<char*>* text)
+{
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text->put()), 0, nullptr);
+    while (length > 0 && (text->get()[length - 1] == '\n' || text->get()[length - 1] == '\r' ||
+                          text->get()[length - 1] == ' '))
+        text->get()[--length] = '\0';
+    return length;
+}
+
 void trace_result(DWORD code, const char* format, ...)
 {
     if (!tracing())
@@ -133,12 +144,7 @@ void trace_result(DWORD code, const char* format, ...)
     DWORD error = GetLastError();
     char suffix[600];
     unique_hlocal<char*> text;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text.put()), 0, nullptr);
-    while (length > 0 && (text.get()[length - 1] == '\n' || text.get()[length - 1] == '\r' ||
-                          text.get()[length - 1] == ' '))
-        text.get()[--length] = '\0';
+    DWORD length = system_text_line(code, &text);
     _snprintf(suffix, sizeof suffix, ": %lu (%s)", code, length > 0 ? text.get() : "no system text");
     suffix[sizeof suffix - 1] = '\0';
     va_list arguments;
