@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "owners.h"
+#include "path_names.h"
 #include "string_convert.h"
 
 namespace {
@@ -164,11 +165,7 @@ DWORD exact_full_path_name(const char* name, DWORD size, char* buffer, char** fi
     if (bytes == 0 || bytes >= size || file_part == nullptr)
         return bytes;
     // The file name follows the last separator; none after a final one.
-    char* last = strrchr(buffer, '\\');
-    char* slash = strrchr(buffer, '/');
-    if (slash != nullptr && (last == nullptr || slash > last))
-        last = slash;
-    char* name_part = last != nullptr ? last + 1 : buffer;
+    char* name_part = buffer + (file_name_part(buffer) - buffer);
     *file_part = *name_part != '\0' ? name_part : nullptr;
     return bytes;
 }

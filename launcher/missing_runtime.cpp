@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include "application.h"
+#include "message_text.h"
 #include "owners.h"
 #include "resource.h"
 #include "roles.h"

@@ -12,6 +12,7 @@
 #include "option_quoting.h"
 #include "options_file.h"
 #include "owners.h"
+#include "path_names.h"
 #include "string_convert.h"
 #include "trace.h"
 
@@ -166,22 +167,12 @@ void read_options_file(const char* path)
         free(ansi[i]);
 }
 
-// The file name in `path`: what follows its last separator.
-const char* file_name_of(const char* path)
-{
-    const char* name = path;
-    for (const char* c = path; *c != '\0'; ++c)
-        if (*c == '\\' || *c == '/')
-            name = c + 1;
-    return name;
-}
-
 // `folder` (with its trailing backslash or without), the launcher's name
 // from `own_path` without its extension, and ".vmoptions"; null when
 // out of memory.
 char* options_file_path(const char* folder, size_t folder_length, const char* own_path)
 {
-    const char* name = file_name_of(own_path);
+    const char* name = file_name_part(own_path);
     const char* dot = strrchr(name, '.');
     size_t name_length = dot != nullptr ? static_cast<size_t>(dot - name) : strlen(name);
     bool separator = folder_length > 0 && folder[folder_length - 1] != '\\';
@@ -202,7 +193,7 @@ char* options_file_path(const char* folder, size_t folder_length, const char* ow
 
 void read_options_files(const char* own_path)
 {
-    const char* name = file_name_of(own_path);
+    const char* name = file_name_part(own_path);
     unique_malloc<char> installed(options_file_path(own_path, static_cast<size_t>(name - own_path), own_path));
     if (installed)
         read_options_file(installed.get());

@@ -7,6 +7,7 @@
 
 #include "channel.h"
 #include "exact_ansi.h"
+#include "message_text.h"
 #include "owners.h"
 #include "processes.h"
 #include "string_convert.h"
@@ -96,15 +97,10 @@ bool enter_module_directory(const char* own_path)
 
 char* format_resource_text(UINT string_id, const DWORD_PTR* inserts)
 {
-    char text[1024];
-    if (LoadStringA(GetModuleHandleA(nullptr), string_id, text, 1024) <= 0)
+    unique_hlocal<char*> message;
+    if (!format_string_resource(string_id, inserts, &message))
         return nullptr;
-    char* message = nullptr;
-    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                       text, 0, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&message), 0,
-                       reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts))) == 0)
-        return nullptr;
-    return message;
+    return message.release();
 }
 
 int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* title, UINT style)
@@ -118,12 +114,7 @@ int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* 
 int show_system_message(DWORD error, const char* title, UINT style)
 {
     unique_hlocal<char*> text;
-    // "%1 is not a valid Win32 application." cannot be formatted without
-    // arguments: such a text is fetched again and shown as it is.
-    if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, LANG_USER_DEFAULT,
-                       reinterpret_cast<LPSTR>(text.put()), 0, nullptr) == 0 &&
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text.put()), 0, nullptr) == 0)
+    if (!system_text(error, &text))
         return 0;
     return MessageBoxA(nullptr, text.get(), title, style);
 }

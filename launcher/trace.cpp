@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "exact_ansi.h"
+#include "message_text.h"
 #include "owners.h"
 #include "string_convert.h"
 
@@ -124,17 +125,6 @@ void trace(const char* format, ...)
     write_formatted("", format, arguments);
     va_end(arguments);
     SetLastError(error);
-}
-
-DWORD system_text_line(DWORD code, unique_hlocal<char*>* text)
-{
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text->put()), 0, nullptr);
-    while (length > 0 && (text->get()[length - 1] == '\n' || text->get()[length - 1] == '\r' ||
-                          text->get()[length - 1] == ' '))
-        text->get()[--length] = '\0';
-    return length;
 }
 
 void trace_result(DWORD code, const char* format, ...)

@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include "owners.h"
 
 // Opens the log for this process in `role` ("supervisor" or "host"); without
 // the variable, or when the log cannot be opened, tracing stays off.
@@ -22,11 +21,6 @@ void trace(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));
 // Appends one line: the formatted text, then ": " and the result `code`
 // with the system's text for it.
 void trace_result(DWORD code, const char* format, ...) __attribute__((format(ms_printf, 2, 3)));
-
-// The system's text for `code` on one line (its line end and trailing
-// blanks removed) into *text (LocalFree); returns its length, 0 when the
-// system has none.
-DWORD system_text_line(DWORD code, unique_hlocal<char*>* text);
 
 // Closes the log.
 void trace_stop();

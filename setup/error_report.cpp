@@ -5,7 +5,9 @@
 
 #include "exact_ansi.h"
 #include "last_error.h"
+#include "message_text.h"
 #include "owners.h"
+#include "path_names.h"
 #include "resource.h"
 #include "setup_options.h"
 
@@ -57,16 +59,13 @@ void format_hint(DWORD code, unique_hlocal<char*>* hint)
         return;
     bool names_folder = false;
     UINT id = hint_string(last_error_hint(), &names_folder);
-    char format[1024];
-    if (id == 0 || LoadStringA(GetModuleHandleA(nullptr), id, format, 1024) <= 0)
+    if (id == 0)
         return;
     char folder[MAX_PATH + 1] = "";
     if (names_folder && !read_package_folder(folder))
         return;
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(folder)};
-    FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER, format,
-                   0, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(hint->put()), 0,
-                   reinterpret_cast<va_list*>(inserts));
+    format_string_resource(id, inserts, hint);
 }
 
 // `report` and, a blank line below it, `hint`, in a new heap string; null
@@ -103,10 +102,7 @@ const char* program_file_name()
     char path[MAX_PATH + 1];
     if (!read_module_path(path))
         return nullptr;
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p)
-        if ((*p == '\\' || *p == '/') && p[1] != '\0')
-            base = p + 1;
+    const char* base = file_name_part(path);
     size_t size = strlen(base) + 1;
     char* copy = static_cast<char*>(malloc(size));
     if (copy == nullptr)
@@ -149,33 +145,24 @@ DWORD show_error_report(DWORD code)
 {
     if (setup_options.quiet)
         return code;
-    unique_hlocal<char*> system_text;
-    // A text with inserts ("%1 is not a valid Win32 application.") cannot
-    // be formatted without arguments: it is shown as it is.
-    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code,
-                       LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(system_text.put()), 0, nullptr) == 0 &&
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(system_text.put()), 0,
-                       nullptr) == 0)
+    unique_hlocal<char*> code_text;
+    if (!system_text(code, &code_text))
         return code;
 
     const char* file = last_error_file();
     const char* title = program_title();
     unique_hlocal<char*> report;
-    char format[1024];
-    if (file != nullptr && LoadStringA(GetModuleHandleA(nullptr), IDS_ERROR_REPORT, format, 1024) > 0) {
+    if (file != nullptr) {
         DWORD_PTR inserts[5] = {
             reinterpret_cast<DWORD_PTR>(title != nullptr ? title : kFallbackTitle),
             code,
             reinterpret_cast<DWORD_PTR>(file),
             static_cast<DWORD_PTR>(static_cast<LONG_PTR>(last_error_line())),
-            reinterpret_cast<DWORD_PTR>(system_text.get()),
+            reinterpret_cast<DWORD_PTR>(code_text.get()),
         };
-        FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                       format, 0, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(report.put()), 0,
-                       reinterpret_cast<va_list*>(inserts));
+        format_string_resource(IDS_ERROR_REPORT, inserts, &report);
     }
-    const char* text = report ? report.get() : system_text.get();
+    const char* text = report ? report.get() : code_text.get();
     unique_hlocal<char*> hint;
     format_hint(code, &hint);
     unique_malloc<char> with_hint(hint ? join_paragraphs(text, hint.get()) : nullptr);

@@ -17,6 +17,7 @@
 #include "exact_ansi.h"
 #include "last_error.h"
 #include "lzma_owner.h"
+#include "message_text.h"
 #include "owners.h"
 #include "processes.h"
 #include "progress_window.h"
@@ -206,8 +207,8 @@ bool wow64_question_allows_install()
     char path[MAX_PATH + 1];
     if (!read_module_path(path))
         return true;
-    char question[1024];
-    if (LoadStringA(GetModuleHandleA(nullptr), IDS_WOW64_QUESTION, question, 1024) <= 0)
+    char question[kStringResourceChars];
+    if (!load_string_resource(IDS_WOW64_QUESTION, question))
         return true;
     // A box that cannot be shown is a failed probe like the others: the
     // install goes on rather than ending silently as if No had been answered.
