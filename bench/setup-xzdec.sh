@@ -25,7 +25,7 @@ make_content $(( size_mib * 1024 * 1024 )) "$work/package.msi"
 mkdir -p "$work/blocks" "$work/single"
 # The content is no Windows Installer database, which make-setup --msi
 # refuses: compressed here the way make-setup compresses a package (its
-# layout is pinned by tests/check-make-setup.sh), then embedded as it is.
+# layout is pinned by tests/scripts/check-make-setup.sh), then embedded as it is.
 xz --format=xz --check=crc64 --lzma2=preset=9e,dict=8MiB --block-size=8MiB --threads=0 -c "$work/package.msi" \
   >"$work/blocks.xz"
 "$root/scripts/make-setup" --payload "$work/blocks.xz" --out "$work/blocks/setup.exe" >/dev/null
