@@ -39,14 +39,14 @@ export BRACKMOOR_WINEPREFIX="$root/build/wine/bench"
 work=$1 root=$2
 source "$root/bench/measure.sh"
 cd "$work"
-wine cmd /c exit >/dev/null 2>&1
+brackmoor_wine_warm_up
 for i in 1 2; do   # the second round counts (warm file cache)
   measure_native bspatch bspatch old out.reference patch
   measure_native native "$root/build/native-release/bin/apply-patch" old out.native patch
   measure_wine windows "$root/build/x64/bin/apply-patch.exe" old out.windows patch
 done
 for k in native windows; do cmp -s "out.$k" new && echo "identical_$k yes" || echo "identical_$k no"; done
-measure_wine baseline "$root/build/x64/bin/msgbox-driver.exe" --pid 4294967295 --timeout 500
+measure_baseline "$root/build/x64/bin/msgbox-driver.exe"
 SESSION
 
 field() { awk -v k="$1" -v n="$2" '$1 == k { v = $n } END { print v }' "$work/results.txt"; }

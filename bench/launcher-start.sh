@@ -23,7 +23,8 @@ cp "$root/build/x64/stand-in-runtime/jvm.dll" "$app/jre/bin/client/"
 cp "$root/build/x64/stand-in-runtime/java.exe" "$app/"
 win() { winepath -w "$1" 2>/dev/null; }
 timer="$bin/start-timer.exe"
-wine cmd /c exit >/dev/null 2>&1
+source "$root/scripts/lib/wine-warm-up.sh"
+brackmoor_wine_warm_up
 export LOCALAPPDATA='C:\users\Public'
 unset JAVA_HOME JRE_HOME JDK_HOME JVM_LOG BRACKMOOR_LAUNCHER_TRACE
 run() { wine "$timer" "$runs" "$@" 2>/dev/null | tr -d '\r'; }

@@ -1,6 +1,7 @@
 # Sourced by the benchmarks: measure_native and measure_wine print
 #   LABEL WALL_SECONDS CPU_SECONDS PEAK_KIB [PRIVATE_KIB]
 # `work` must name a scratch directory.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/wine-warm-up.sh"
 ticks=$(getconf CLK_TCK)
 # GNU time for native commands: elapsed s, user+system s, peak resident KiB.
 measure_native() {  # LABEL COMMAND...
@@ -51,4 +52,23 @@ measure_wine() {  # LABEL PROGRAM ARGUMENTS...
   wait "$launcher" || true
   end=$(date +%s.%N)
   printf '%s %.2f %.2f %s %s\n' "$label" "$(echo "$end - $start" | bc)" "$(echo "scale=2; $cpu / $ticks" | bc)" "${hwm:-0}" "$anon"
+}
+# What any Windows program costs under Wine, as the row "baseline": one that
+# only waits half a second (DRIVER, msgbox-driver, waiting for a process
+# that is not there).
+measure_baseline() {  # DRIVER
+  measure_wine baseline "$1" --pid 4294967295 --timeout 500
+}
+# Around a session's runs: Wine's services started first; other work on the
+# machine shares the processors, so its load goes beside the figures (rows
+# load_before, load_after); a baseline before and after the runs, of which
+# the faster counts (the system may still be writing earlier outputs to disk).
+measure_runs_begin() {  # DRIVER
+  brackmoor_wine_warm_up
+  echo "load_before $(cut -d' ' -f1 /proc/loadavg)"
+  measure_baseline "$1"
+}
+measure_runs_end() {  # DRIVER
+  echo "load_after $(cut -d' ' -f1 /proc/loadavg)"
+  measure_baseline "$1"
 }

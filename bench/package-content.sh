@@ -1,5 +1,6 @@
 # Sourced by the payload benchmarks: make_content writes a package-like
 # file of a given size, the same bytes on every run of one machine.
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/random-bytes.sh"
 # Realistic content: a third libraries (machine code and symbol tables), a
 # third text, a third incompressible bytes (already compressed media).
 make_content() {  # BYTES OUT
@@ -9,7 +10,6 @@ make_content() {  # BYTES OUT
       | xargs cat 2>/dev/null | head -c "$third" || true
     find /usr/share/doc /usr/share/common-licenses -type f 2>/dev/null | sort | xargs cat 2>/dev/null \
       | { zcat -f 2>/dev/null || true; } | head -c "$third" || true
-    head -c "$third" /dev/zero | openssl enc -aes-128-ctr -nosalt -K 0123456789abcdef0123456789abcdef \
-      -iv 00000000000000000000000000000000 2>/dev/null || true
+    random_bytes "$third" 0123456789abcdef0123456789abcdef || true
   } | head -c "$bytes" >"$out"
 }

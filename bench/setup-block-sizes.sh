@@ -10,14 +10,7 @@
 # them fit in setup's threading limit.
 #
 #   bench/setup-block-sizes.sh [SIZE_MIB]      (default 300)
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-size_mib=${1:-300}
-work=$(mktemp -d /tmp/brackmoor-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-"$root/scripts/install-prereqs"
-cmake --preset x64 >/dev/null && cmake --build --preset x64 --target setup msgbox-driver start-timer >/dev/null
-source "$root/bench/package-content.sh"
+source "$(dirname "$0")/payload-bench.sh"
 sizes="8 16 32"
 
 echo "preparing a ${size_mib} MiB package in blocks of $sizes MiB and as one block (minutes)..."
@@ -41,9 +34,7 @@ mkdir -p "$work/run"
 work=$1 sizes=$5
 source "$3"
 cd "$work/run"
-wine cmd /c exit >/dev/null 2>&1
-echo "load_before $(cut -d' ' -f1 /proc/loadavg)"
-measure_wine baseline "$2" --pid 4294967295 --timeout 500
+measure_runs_begin "$2"
 # Each measurement twice; the second (warm file cache) counts.
 for i in 1 2; do
   for b in $sizes; do
@@ -60,15 +51,10 @@ for b in $sizes; do
   done
 done
 rm -f setup.msi xz.out
-echo "load_after $(cut -d' ' -f1 /proc/loadavg)"
-measure_wine baseline "$2" --pid 4294967295 --timeout 500
+measure_runs_end "$2"
 SESSION
 
-field() { awk -v k="$1" -v n="$2" '$1 == k { v = $n } END { print v }' "$work/results.txt"; }
-awk '$1 == "baseline" && (best == "" || $2 < best) { best = $2; row = $0 } END { print row }' "$work/results.txt" \
-  >>"$work/results.txt"
-mib() { echo "scale=1; $1 / 1024" | bc; }
-net() { echo "$1 - $(field baseline 2) + 0.5" | bc; }
+keep_faster_baseline
 single=$(stat -c %s "$work/single.xz")
 printf '\nPackage %s MiB; one block (64 MiB dictionary) %s bytes\n' "$size_mib" "$single"
 printf '%s processors here (load average %s before the runs, %s after)\n' \

@@ -11,16 +11,8 @@
 # payload.
 #
 #   bench/setup-xzdec.sh [SIZE_MIB]      (default 300)
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-size_mib=${1:-300}
-work=$(mktemp -d /tmp/brackmoor-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-"$root/scripts/install-prereqs"
-cmake --preset x64 >/dev/null && cmake --build --preset x64 --target setup msgbox-driver start-timer >/dev/null
+source "$(dirname "$0")/payload-bench.sh"
 cmake --preset x86 >/dev/null && cmake --build --preset x86 --target setup >/dev/null
-
-source "$root/bench/package-content.sh"
 
 # setup's limit for the decoder's threads: a quarter of physical memory, at most 512 MiB (in KiB).
 threading_limit=$(awk '/^MemTotal:/ { l = int($2 / 4); print (l < 524288 ? l : 524288) }' /proc/meminfo)
@@ -33,7 +25,7 @@ make_content $(( size_mib * 1024 * 1024 )) "$work/package.msi"
 mkdir -p "$work/blocks" "$work/single"
 # The content is no Windows Installer database, which make-setup --msi
 # refuses: compressed here the way make-setup compresses a package (its
-# layout is pinned by tests/check-make-setup.sh), then embedded as it is.
+# layout is pinned by tests/scripts/check-make-setup.sh), then embedded as it is.
 xz --format=xz --check=crc64 --lzma2=preset=9e,dict=8MiB --block-size=8MiB --threads=0 -c "$work/package.msi" \
   >"$work/blocks.xz"
 "$root/scripts/make-setup" --payload "$work/blocks.xz" --out "$work/blocks/setup.exe" >/dev/null
@@ -62,13 +54,7 @@ mkdir -p "$work/run"
 work=$1
 source "$3"
 cd "$work/run"
-wine cmd /c exit >/dev/null 2>&1
-# Other work on the machine shares the processors: its load goes beside the figures.
-echo "load_before $(cut -d' ' -f1 /proc/loadavg)"
-# What any Windows program costs under Wine: one that only waits half a
-# second; measured before and after the runs, the faster counts (the system
-# may still be writing the earlier outputs to disk).
-measure_wine baseline "$2" --pid 4294967295 --timeout 500
+measure_runs_begin "$2"
 # Each measurement twice; the second (warm file cache) counts.
 for i in 1 2; do
   rm -f setup.msi; measure_wine setup "$work/single/setup.exe" --xzdec
@@ -103,8 +89,7 @@ for p in 2 8 16; do
   rm -f setup.msi; MEASURE_IMAGE=setup.exe measure_wine "blocks_$p" "$4" --processors "$used" 1 "$blocks_setup" --xzdec
 done
 rm -f setup.msi
-echo "load_after $(cut -d' ' -f1 /proc/loadavg)"
-measure_wine baseline "$2" --pid 4294967295 --timeout 500
+measure_runs_end "$2"
 rm -f small-setup.msi; measure_wine small "$work/small-setup.exe" --xzdec
 rm -f mid-setup.msi; measure_wine mid "$work/mid-setup.exe" --xzdec
 rm -f big-setup.msi; measure_wine big "$work/big-setup.exe" --xzdec
@@ -112,14 +97,8 @@ cmp -s big-setup.msi <(xz -dc "$work/big.xz") && echo "big_identical yes" || ech
 rm -f big-setup.msi mid-setup.msi small-setup.msi
 SESSION
 
-field() { awk -v k="$1" -v n="$2" '$1 == k { v = $n } END { print v }' "$work/results.txt"; }
-# The faster of the two baseline runs counts.
-awk '$1 == "baseline" && (best == "" || $2 < best) { best = $2; row = $0 } END { print row }' "$work/results.txt" \
-  >>"$work/results.txt"
+keep_faster_baseline
 ratio() { echo "scale=3; $1 / $2" | bc; }
-mib() { echo "scale=1; $1 / 1024" | bc; }
-# Wall time of a run less one bare program start (the baseline program waits 0.5 s).
-net() { echo "$1 - $(field baseline 2) + 0.5" | bc; }
 single_bytes=$(stat -c %s "$work/package.msi.xz") blocks_bytes=$(stat -c %s "$work/blocks.xz")
 printf '\nPayload: %s MiB package; one block (64 MiB dictionary) %s bytes; 8 MiB blocks %s bytes (%s %%)\n' \
   "$size_mib" "$single_bytes" "$blocks_bytes" "+$(echo "scale=1; ($blocks_bytes - $single_bytes) * 100 / $single_bytes" | bc)"

@@ -190,9 +190,6 @@ function(brackmoor_setup_package target)
     string(APPEND rc "IDR_PAYLOAD RCDATA \"${bytes}\"\n")
     list(APPEND depends ${bytes})
   endif()
-  # With a payload, sections start on page boundaries in the file too, so
-  # the loader can map the payload from the file instead of reading it into
-  # private memory (Wine reads images it cannot map).
   file(CONFIGURE OUTPUT ${dir}/payload.rc CONTENT "${rc}")
   string(REPLACE "\"" "\\\"" kind "${arg_KIND}")
   file(CONFIGURE OUTPUT ${dir}/payload_kind.cpp
@@ -211,6 +208,9 @@ function(brackmoor_setup_package target)
   target_compile_options(${target} PRIVATE ${compile_options})
   target_compile_definitions(${target} PRIVATE ${compile_definitions})
   target_link_options(${target} PRIVATE ${link_options})
+  # With a payload, sections start on page boundaries in the file too, so
+  # the loader can map the payload from the file instead of reading it into
+  # private memory (Wine reads images it cannot map).
   if(bytes)
     target_link_options(${target} PRIVATE -Wl,--file-alignment,0x1000)
   endif()

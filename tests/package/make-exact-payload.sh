@@ -9,7 +9,8 @@ xz=$1 out=$2
 target=$(( 3 * 1024 * 1024 ))
 keys=$(mktemp)
 trap 'rm -f "$keys"' EXIT
-head -c "$target" /dev/zero | openssl enc -aes-128-ctr -nosalt -K 00112233445566778899aabbccddeeff -iv 00000000000000000000000000000000 >"$keys"
+source "$(dirname "$0")/../../scripts/lib/random-bytes.sh"
+random_bytes "$target" >"$keys"
 compressed_size() { head -c "$1" "$keys" | "$xz" --format=xz --check=crc64 --threads=1 -c | wc -c; }
 n=$(( target - 1024 ))
 for _ in $(seq 1 20); do

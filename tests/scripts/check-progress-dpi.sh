@@ -9,6 +9,7 @@
 #   check-progress-dpi.sh TEMPLATE_PREFIX SETUP_SLOW_EXE MSGBOX_DRIVER_EXE
 set -euo pipefail
 template=$1 setup=$2 driver=$3
+source "$(dirname "$0")/../../scripts/lib/wine-warm-up.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/progress-dpi.XXXXXX")
 export WINEPREFIX="$work/prefix"
@@ -53,8 +54,7 @@ measure() {
   stop_server
   wineserver -p </dev/null >/dev/null 2>&1 &
   server_pid=$!
-  # Wine's services start with the first program and keep its output open.
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  brackmoor_wine_warm_up
   wine "$work/setup-slow.exe" </dev/null >/dev/null 2>&1 &
   pid=$!
   if ! wine "$driver" --progress --image setup-slow.exe --timeout 30000 </dev/null | tr -d '\r' >"$work/rows-$dpi"; then

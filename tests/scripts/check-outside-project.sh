@@ -38,7 +38,7 @@ program=$work/build/product-setup.exe
 wrestool -x --raw --type=10 --name=12 "$program" | xz -dc | cmp - "$package" || fail "the payload is not the package"
 version=$(wrestool -x --raw --type=16 "$program" | perl "$root/tests/tools/version-block.pl")
 [ "$version" = "3.1.0.2 3.1.0.2 3.1.0.2 3.1.0.2" ] || fail "version block: $version"
-"$root/tests/check-imports.sh" "$objdump" "$program" >/dev/null || fail "product-setup.exe imports DLLs that are not the system's"
+"$root/tests/scripts/check-imports.sh" "$objdump" "$program" >/dev/null || fail "product-setup.exe imports DLLs that are not the system's"
 # Linked as this tree links its programs: no time stamp, address space
 # layout randomisation and no-execute data, stripped.
 "$objdump" -p "$program" >"$work/headers.txt"

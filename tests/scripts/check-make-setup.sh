@@ -11,6 +11,7 @@
 #   check-make-setup.sh SOURCE_DIR PACKAGE.msi
 set -euo pipefail
 root=$1 package=$2
+source "$root/scripts/lib/random-bytes.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*" >&2; exit 1; }
@@ -36,8 +37,7 @@ payload "$work/setup.exe" "$work/payload.xz" "$package"
 [ "$(blocks "$work/payload.xz")" = "$(stat -c %s "$package") cu --lzma2=dict=8MiB" ] \
   || { blocks "$work/payload.xz" >&2; fail "the small package is not one block with its sizes"; }
 cp "$package" "$work/big.msi"
-head -c $(( 16 * 1024 * 1024 )) /dev/zero | openssl enc -aes-128-ctr -nosalt -K 00112233445566778899aabbccddeeff \
-  -iv 0 2>/dev/null | base64 -w 76 >>"$work/big.msi"
+random_bytes $(( 16 * 1024 * 1024 )) | base64 -w 76 >>"$work/big.msi"
 truncate -s 20M "$work/big.msi"
 "$root/scripts/make-setup" --msi "$work/big.msi" --out "$work/big.exe" >/dev/null
 payload "$work/big.exe" "$work/big.xz" "$work/big.msi"

@@ -22,10 +22,10 @@ cd "$work" || exit 1
 failures=0 checks=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Deterministic bytes: N bytes of the AES-CTR keystream of SEED.
-random_bytes() {  # N SEED
-  head -c "$1" /dev/zero | openssl enc -aes-128-ctr -nosalt -K "$(printf '%032x' "$2")" \
-    -iv 00000000000000000000000000000000 2>/dev/null
+# Deterministic bytes: N bytes of the keystream of the key numbered SEED.
+source "$(dirname "$0")/../../scripts/lib/random-bytes.sh"
+seeded_bytes() {  # N SEED
+  random_bytes "$1" "$(printf '%032x' "$2")"
 }
 
 # bsdiff OLD NEW, then Debian's bspatch and the applier must both give NEW.
@@ -43,13 +43,13 @@ differential() {  # NAME OLD NEW
 }
 
 # --- generated pairs -------------------------------------------------------
-random_bytes 300000 1 >base.bin
+seeded_bytes 300000 1 >base.bin
 seq 1 40000 >text.txt
 cat base.bin text.txt >old.bin
-{ head -c 1000 old.bin; random_bytes 77 2; tail -c +1400 old.bin | head -c 120000
-  random_bytes 5000 3; tail -c +130000 old.bin | head -c 100000; tail -c +260001 old.bin | sed 's/7/seven/g'; } >edits.bin
+{ head -c 1000 old.bin; seeded_bytes 77 2; tail -c +1400 old.bin | head -c 120000
+  seeded_bytes 5000 3; tail -c +130000 old.bin | head -c 100000; tail -c +260001 old.bin | sed 's/7/seven/g'; } >edits.bin
 differential edits old.bin edits.bin
-{ head -c 50000 old.bin; random_bytes 20000 4; tail -c +50001 old.bin; printf 'appended'; } >inserted.bin
+{ head -c 50000 old.bin; seeded_bytes 20000 4; tail -c +50001 old.bin; printf 'appended'; } >inserted.bin
 differential insertions old.bin inserted.bin
 { head -c 10000 old.bin; tail -c +90001 old.bin | head -c 100000; tail -c +250001 old.bin; } >deleted.bin
 differential deletions old.bin deleted.bin
@@ -211,7 +211,7 @@ if [ -n "${BRACKMOOR_SMALL_FS:-}" ] && [ -d "$BRACKMOOR_SMALL_FS" ]; then
   full=$(mktemp -d "$BRACKMOOR_SMALL_FS/check-patches.XXXXXX")
   target="$full/patch-target.bin"
   printf 'small old file' >"$target"
-  random_bytes 60000 9 >grown.bin
+  seeded_bytes 60000 9 >grown.bin
   printf 'small old file' >small-target.bin
   bsdiff small-target.bin grown.bin grown.patch
   "${apply[@]}" "$target" "$target" grown.patch >/dev/null 2>full-disk.stderr
