@@ -7,6 +7,7 @@
 #include "channel.h"
 #include "java_start.h"
 #include "jvm_options.h"
+#include "options_file_reading.h"
 #include "file_attributes.h"
 #include "owners.h"
 #include "processes.h"
@@ -33,7 +34,8 @@ DWORD start_java_process(const char* program, bool search_path, int* still_searc
     size_t trail_room = strlen(kMainClass) + (with_arguments ? 1 + strlen(application_arguments) : 0);
 
     char* line = nullptr;
-    if (DWORD error = build_jvm_options(first_length + 1, ' ', trail_room, &line, nullptr)) {
+    if (DWORD error = build_jvm_options(file_jvm_options, file_jvm_option_count, first_length + 1, ' ', trail_room,
+                                        &line, nullptr)) {
         free(line);
         return error;
     }

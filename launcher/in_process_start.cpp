@@ -9,8 +9,9 @@
 #include "exact_ansi.h"
 #include "file_attributes.h"
 #include "java_start.h"
-#include "jni.h"
+#include "jni_subset.h"
 #include "jvm_options.h"
+#include "options_file_reading.h"
 #include "owners.h"
 #include "roles.h"
 #include "string_convert.h"
@@ -153,7 +154,8 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
 
     char* options_text = nullptr;
     int option_count = 0;
-    if (DWORD error = build_jvm_options(0, '\0', 0, &options_text, &option_count)) {
+    if (DWORD error =
+            build_jvm_options(file_jvm_options, file_jvm_option_count, 0, '\0', 0, &options_text, &option_count)) {
         free(options_text);
         return error;
     }

@@ -23,7 +23,8 @@ char* append(char* at, const char* text)
 
 }  // namespace
 
-DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, char** out_buffer, int* option_count)
+DWORD build_jvm_options(const char* file_options, int file_option_count, size_t lead_room, char separator,
+                        size_t trail_room, char** out_buffer, int* option_count)
 {
     // The native directory as a full path when it fits, else relative.
     char full[MAX_PATH + 1];
@@ -51,8 +52,8 @@ DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, cha
     length -= 1;
     for (const Property& p : properties)
         length += strlen(p.name) + strlen(p.value) + (quoted ? 6 : 4);
-    const char* file_option = file_jvm_options;
-    for (int i = 0; i < file_jvm_option_count; ++i, file_option += strlen(file_option) + 1)
+    const char* file_option = file_options;
+    for (int i = 0; i < file_option_count; ++i, file_option += strlen(file_option) + 1)
         length += (quoted ? quoted_option_length(file_option) : strlen(file_option)) + 1;
 
     char* buffer = static_cast<char*>(malloc(lead_room + length + 1 + trail_room));
@@ -82,8 +83,8 @@ DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, cha
         ++count;
     }
     // After the six, so that they win as later options do.
-    file_option = file_jvm_options;
-    for (int i = 0; i < file_jvm_option_count; ++i, file_option += strlen(file_option) + 1) {
+    file_option = file_options;
+    for (int i = 0; i < file_option_count; ++i, file_option += strlen(file_option) + 1) {
         at = quoted ? write_quoted_option(at, file_option) : append(at, file_option);
         *at++ = separator;
         ++count;

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "exact_ansi.h"
-#include "jvm_options.h"
+#include "options_file_reading.h"
 #include "launcher.h"
 #include "owners.h"
 #include "roles.h"

@@ -5,10 +5,10 @@
 #include <wchar.h>
 
 #include "application.h"
+#include "message_boxes.h"
 #include "message_text.h"
 #include "owners.h"
 #include "resource.h"
-#include "roles.h"
 #include "string_convert.h"
 #include "trace.h"
 

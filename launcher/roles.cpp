@@ -7,7 +7,6 @@
 
 #include "channel.h"
 #include "exact_ansi.h"
-#include "message_text.h"
 #include "owners.h"
 #include "processes.h"
 #include "string_convert.h"
@@ -93,28 +92,4 @@ bool enter_module_directory(const char* own_path)
         return false;
     *file_part = '\0';
     return SetCurrentDirectoryA(directory) != 0;
-}
-
-char* format_resource_text(UINT string_id, const DWORD_PTR* inserts)
-{
-    unique_hlocal<char*> message;
-    if (!format_string_resource(string_id, inserts, &message))
-        return nullptr;
-    return message.release();
-}
-
-int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* title, UINT style)
-{
-    unique_hlocal<char*> message(format_resource_text(string_id, inserts));
-    if (!message)
-        return 0;
-    return MessageBoxA(nullptr, message.get(), title, style);
-}
-
-int show_system_message(DWORD error, const char* title, UINT style)
-{
-    unique_hlocal<char*> text;
-    if (!system_text(error, &text))
-        return 0;
-    return MessageBoxA(nullptr, text.get(), title, style);
 }

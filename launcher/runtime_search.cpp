@@ -8,6 +8,7 @@
 #include "launcher.h"
 #include "application.h"
 #include "channel.h"
+#include "message_boxes.h"
 #include "missing_runtime.h"
 #include "owners.h"
 #include "resource.h"

@@ -10,10 +10,10 @@
 #include "exact_ansi.h"
 #include "launcher.h"
 #include "file_attributes.h"
+#include "message_boxes.h"
 #include "owners.h"
 #include "processes.h"
 #include "resource.h"
-#include "roles.h"
 #include "trace.h"
 
 namespace {

@@ -35,6 +35,7 @@
 
 #include "application.h"
 #include "launcher.h"
+#include "message_boxes.h"
 #include "report_rows.h"
 #include "roles.h"
 

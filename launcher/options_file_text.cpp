@@ -1,4 +1,4 @@
-#include "options_file.h"
+#include "options_file_text.h"
 
 #include <string.h>
 

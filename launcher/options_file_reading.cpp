@@ -1,6 +1,5 @@
-// The options files: <name>.vmoptions beside the launcher (for the whole
-// installation) and under %APPDATA%\Brackmoor VC\ (for the user), named
-// after the launcher's own file, read once by the runtime host.
+#include "options_file_reading.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,9 +7,8 @@
 #include "application.h"
 #include "exact_ansi.h"
 #include "file_attributes.h"
-#include "jvm_options.h"
 #include "option_quoting.h"
-#include "options_file.h"
+#include "options_file_text.h"
 #include "owners.h"
 #include "path_names.h"
 #include "string_convert.h"
