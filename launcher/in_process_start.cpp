@@ -8,12 +8,11 @@
 #include "application.h"
 #include "exact_ansi.h"
 #include "file_attributes.h"
+#include "host_context.h"
 #include "java_start.h"
 #include "jni_subset.h"
 #include "jvm_options.h"
-#include "options_file_reading.h"
 #include "owners.h"
-#include "roles.h"
 #include "string_convert.h"
 #include "trace.h"
 
@@ -37,9 +36,10 @@ void add_bin_to_path(const char* home_directory)
         append_path_directory(bin.get());
 }
 
-// Calls main(String[]) of the application with application_arguments, once
-// the VM exists. Returns the code of the first failing step, or 0.
-DWORD run_main(JNIEnv* env, int* still_searching)
+// Calls main(String[]) of the application with the host's application
+// arguments, once the VM exists. Returns the code of the first failing
+// step, or 0.
+DWORD run_main(HostContext* host, JNIEnv* env, SearchStep* step)
 {
     unique_malloc<char> internal(static_cast<char*>(malloc(sizeof kMainClass)));
     if (!internal)
@@ -66,6 +66,7 @@ DWORD run_main(JNIEnv* env, int* still_searching)
     // java.exe splits the same text in the external start.
     int count = 0;
     unique_hlocal<wchar_t**> split;
+    const char* application_arguments = host->application_arguments;
     if (application_arguments != nullptr && *application_arguments != '\0') {
         unique_malloc<wchar_t> wide(ansi_to_wide(application_arguments));
         if (!wide)
@@ -104,11 +105,8 @@ DWORD run_main(JNIEnv* env, int* still_searching)
 
     // From here on the host is the application's process: the supervisor
     // learns it from the channel closing without a record.
-    *still_searching = 0;
-    if (channel != INVALID_HANDLE_VALUE) {
-        CloseHandle(channel);
-        channel = INVALID_HANDLE_VALUE;
-    }
+    *step = SearchStep::kStarted;
+    close_channel(host);
     jni_function<CallStaticVoidMethodFunction>(env, kCallStaticVoidMethod)(env, main_class, main, arguments);
     return 0;
 }
@@ -136,7 +134,7 @@ DWORD append_path_directory(const char* directory)
     return 0;
 }
 
-DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, int* still_searching)
+DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char* home_directory, SearchStep* step)
 {
     // A directory gives 0 with the flag still set: nothing started, go on.
     SetLastError(0);
@@ -154,8 +152,8 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
 
     char* options_text = nullptr;
     int option_count = 0;
-    if (DWORD error =
-            build_jvm_options(file_jvm_options, file_jvm_option_count, 0, '\0', 0, &options_text, &option_count)) {
+    if (DWORD error = build_jvm_options(host->file_options.options.get(), host->file_options.count, 0, '\0', 0,
+                                        &options_text, &option_count)) {
         free(options_text);
         return error;
     }
@@ -183,7 +181,7 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
     }
     trace("Java VM created: the application's main runs in this process");
 
-    DWORD result = run_main(env, still_searching);
+    DWORD result = run_main(host, env, step);
     // Teardown, on every path once the VM exists: a pending exception
     // (thrown from main, say) is cleared without a word.
     if (jni_function<ExceptionCheckFunction>(env, kExceptionCheck)(env))

@@ -11,10 +11,6 @@
 #include "processes.h"
 #include "string_convert.h"
 
-char* module_path = nullptr;
-HANDLE channel = INVALID_HANDLE_VALUE;
-const char* application_arguments = nullptr;
-
 namespace {
 
 char lower_ascii(char c)
@@ -61,12 +57,12 @@ DWORD parent_is_same_image(const char* own_path, bool* is_same)
     return 0;
 }
 
-void take_channel_option(const char* command_tail)
+void take_channel_option(const char* command_tail, HostContext* host)
 {
     if (command_tail == nullptr)
         return;
     int32_t number = 0;
-    if (!read_channel_option(command_tail, &number, &application_arguments))
+    if (!read_channel_option(command_tail, &number, &host->application_arguments))
         return;
     // Sign-extended to a handle, as the supervisor's handle value was cut to 32 bits.
     HANDLE inherited = reinterpret_cast<HANDLE>(static_cast<intptr_t>(number));
@@ -75,7 +71,7 @@ void take_channel_option(const char* command_tail)
         HANDLE copy = nullptr;
         if (DuplicateHandle(GetCurrentProcess(), inherited, GetCurrentProcess(), &copy, 0, FALSE,
                             DUPLICATE_SAME_ACCESS))
-            channel = copy;
+            host->channel.reset(copy);
         // Closed either way: no process the host starts may hold the write end.
         CloseHandle(inherited);
     }

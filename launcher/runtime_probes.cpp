@@ -15,16 +15,13 @@
 
 namespace {
 
-bool done(DWORD result, const int* still_searching)
-{
-    return result == 0 && *still_searching == 0;
-}
-
 // The result of trying `what` at `path`, traced, and passed on unchanged.
-DWORD traced(DWORD result, const int* still_searching, const char* what, const char* path)
+DWORD traced(DWORD result, const SearchStep* step, const char* what, const char* path)
 {
-    if (done(result, still_searching))
+    if (*step == SearchStep::kStarted)
         trace("%s %s: the application was started", what, path);
+    else if (*step == SearchStep::kStop)
+        trace_result(result, "%s %s: the application was started, then a step failed", what, path);
     else
         trace_result(result, "%s %s, nothing started", what, path);
     return result;
@@ -92,7 +89,8 @@ void note_process_result(CandidateOutcome* outcome, const char* program, bool se
 
 }  // namespace
 
-DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_searching, CandidateOutcome* outcome)
+DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_process, SearchStep* step,
+                           CandidateOutcome* outcome)
 {
     if (!is_directory(directory)) {
         trace_result(ERROR_FILE_NOT_FOUND, "directory %s is not a directory", directory);
@@ -115,49 +113,47 @@ DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_se
 
     if (allow_in_process) {
         memcpy(suffix, "\\bin\\client\\jvm.dll", 20);
-        DWORD result = traced(start_vm_in_process(candidate, directory, still_searching), still_searching,
-                              "in-process start", candidate);
-        if (done(result, still_searching))
-            return 0;
+        DWORD result =
+            traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
+        if (search_ends(*step))
+            return result;
         note_vm_result(outcome, candidate, result);
         memcpy(suffix, "\\bin\\server\\jvm.dll", 20);
-        result = traced(start_vm_in_process(candidate, directory, still_searching), still_searching,
-                        "in-process start", candidate);
-        if (done(result, still_searching))
-            return 0;
+        result = traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
+        if (search_ends(*step))
+            return result;
         note_vm_result(outcome, candidate, result);
     }
     // A development kit keeps its runtime in jre\; never below a jre.
     if (length > 3 && _stricmp(directory + length - 4, "\\jre") != 0) {
         memcpy(suffix, "\\jre", 5);
-        if (done(traced(probe_java_directory(candidate, allow_in_process, still_searching, outcome), still_searching,
-                        "directory", candidate),
-                 still_searching))
-            return 0;
+        DWORD result =
+            traced(probe_java_directory(host, candidate, allow_in_process, step, outcome), step, "directory", candidate);
+        if (search_ends(*step))
+            return result;
     }
     memcpy(suffix, "\\bin\\javaw.exe", 15);
-    DWORD result = traced(start_java_process(candidate, false, still_searching), still_searching, "external start",
-                          candidate);
-    if (done(result, still_searching))
-        return 0;
+    DWORD result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate);
+    if (search_ends(*step))
+        return result;
     note_process_result(outcome, candidate, false, result);
     memcpy(suffix, "\\bin\\java.exe", 14);
-    result = traced(start_java_process(candidate, false, still_searching), still_searching, "external start",
-                    candidate);
-    if (!done(result, still_searching))
+    result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate);
+    if (!search_ends(*step))
         note_process_result(outcome, candidate, false, result);
     return result;
 }
 
-DWORD probe_search_path(const char* program, int* still_searching, CandidateOutcome* outcome)
+DWORD probe_search_path(HostContext* host, const char* program, SearchStep* step, CandidateOutcome* outcome)
 {
-    DWORD result = start_java_process(program, true, still_searching);
-    if (!done(result, still_searching))
+    DWORD result = start_java_process(host, program, true, step);
+    if (!search_ends(*step))
         note_process_result(outcome, program, true, result);
     return result;
 }
 
-DWORD probe_environment_variable(const char* variable, int* still_searching, CandidateOutcome* outcome)
+DWORD probe_environment_variable(HostContext* host, const char* variable, SearchStep* step,
+                                 CandidateOutcome* outcome)
 {
     char value[MAX_PATH + 1];
     DWORD length = exact_environment_variable(variable, value, MAX_PATH + 1);
@@ -179,7 +175,7 @@ DWORD probe_environment_variable(const char* variable, int* still_searching, Can
     }
     trace("%s is %s", variable, value);
     note_place(outcome, value);
-    return probe_java_directory(value, true, still_searching, outcome);
+    return probe_java_directory(host, value, true, step, outcome);
 }
 
 DWORD query_registry_string(HKEY key, const char* name, char** out_text)
@@ -225,7 +221,7 @@ void note_registry_failure(CandidateOutcome* outcome, DWORD error)
         note_outcome(outcome, IDS_REASON_OTHER, error);
 }
 
-DWORD probe_registry_hive(HKEY root, int* still_searching, CandidateOutcome* outcome)
+DWORD probe_registry_hive(HostContext* host, HKEY root, SearchStep* step, CandidateOutcome* outcome)
 {
     unique_hkey key;
     LSTATUS status = RegOpenKeyExA(root, kRegistrationKey, 0, KEY_QUERY_VALUE, key.put());
@@ -266,9 +262,9 @@ DWORD probe_registry_hive(HKEY root, int* still_searching, CandidateOutcome* out
     note_place(outcome, home ? home.get() : library.get());
 
     if (library) {
-        DWORD result = traced(start_vm_in_process(library.get(), home.get(), still_searching), still_searching,
+        DWORD result = traced(start_vm_in_process(host, library.get(), home.get(), step), step,
                               "in-process start", library.get());
-        if (!done(result, still_searching)) {
+        if (!search_ends(*step)) {
             if (is_file(library.get()))
                 note_vm_result(outcome, library.get(), result);
             else
@@ -276,13 +272,13 @@ DWORD probe_registry_hive(HKEY root, int* still_searching, CandidateOutcome* out
         }
         if (!home)
             return result;
-        if (done(result, still_searching))
-            return 0;
-        return probe_java_directory(home.get(), false, still_searching, outcome);
+        if (search_ends(*step))
+            return result;
+        return probe_java_directory(host, home.get(), false, step, outcome);
     }
-    if (!home || *still_searching == 0) {
+    if (!home || search_ends(*step)) {
         note_outcome(outcome, IDS_REASON_NOT_REGISTERED);
         return 0;
     }
-    return probe_java_directory(home.get(), true, still_searching, outcome);
+    return probe_java_directory(host, home.get(), true, step, outcome);
 }
