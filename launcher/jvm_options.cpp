@@ -9,11 +9,6 @@
 
 namespace {
 
-struct Property {
-    const char* name;
-    const char* value;
-};
-
 char* append(char* at, const char* text)
 {
     size_t length = strlen(text);
@@ -36,22 +31,13 @@ DWORD build_jvm_options(const char* file_options, int file_option_count, size_t 
         return ERROR_OUTOFMEMORY;
     memcpy(native_copy, native, native_length + 1);
 
-    const Property properties[] = {
-        {"felix.config.properties", "file:./lib/felix.client.run.properties"},
-        {"java.util.logging.config.file", "lib/logging.properties"},
-        {"java.library.path", native_copy},
-        {"jna.library.path", native_copy},
-        {"quillmere.QM_HOME_DIR_NAME", kHomeDirectoryName},
-    };
     bool quoted = separator != '\0';
 
-    static const char kClassPathOption[] = "-Djava.class.path=";
-    size_t length = strlen(kClassPathOption) + 1;
+    size_t length = strlen("-D") + strlen(kClassPathProperty) + strlen("=");
     for (const char* entry : kClassPath)
         length += strlen(entry) + 1;  // the entry and ';' (the last ';' is the separator)
-    length -= 1;
-    for (const Property& p : properties)
-        length += strlen(p.name) + strlen(p.value) + (quoted ? 6 : 4);
+    for (const LauncherProperty& p : kLauncherProperties)
+        length += strlen(p.name) + strlen(p.value != nullptr ? p.value : native_copy) + (quoted ? 6 : 4);
     const char* file_option = file_options;
     for (int i = 0; i < file_option_count; ++i, file_option += strlen(file_option) + 1)
         length += (quoted ? quoted_option_length(file_option) : strlen(file_option)) + 1;
@@ -63,20 +49,22 @@ DWORD build_jvm_options(const char* file_options, int file_option_count, size_t 
         return ERROR_OUTOFMEMORY;
     }
 
-    char* at = append(buffer + lead_room, kClassPathOption);
+    char* at = append(buffer + lead_room, "-D");
+    at = append(at, kClassPathProperty);
+    *at++ = '=';
     for (const char* entry : kClassPath) {
         at = append(at, entry);
         *at++ = ';';
     }
     at[-1] = separator;
     int count = 1;
-    for (const Property& p : properties) {
+    for (const LauncherProperty& p : kLauncherProperties) {
         if (quoted)
             *at++ = '"';
         at = append(at, "-D");
         at = append(at, p.name);
         *at++ = '=';
-        at = append(at, p.value);
+        at = append(at, p.value != nullptr ? p.value : native_copy);
         if (quoted)
             *at++ = '"';
         *at++ = separator;

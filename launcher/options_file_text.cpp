@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "application.h"
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence at `at` (at most `left` bytes),
@@ -49,18 +51,18 @@ bool starts_with(const char* text, const char* prefix)
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
+// Whether the `length` bytes at `name` are the whole of `word`.
+bool is_name(const char* name, size_t length, const char* word)
+{
+    return strlen(word) == length && strncmp(name, word, length) == 0;
+}
+
 // The word itself, or the word followed by ':' and anything.
 bool is_switch(const char* option, const char* word)
 {
     size_t length = strlen(word);
     return strncmp(option, word, length) == 0 && (option[length] == '\0' || option[length] == ':');
 }
-
-// The properties of the launcher's own option list (jvm_options.cpp).
-const char* const kOwnProperties[] = {
-    "java.class.path",   "felix.config.properties", "java.util.logging.config.file",
-    "java.library.path", "jna.library.path",        "quillmere.QM_HOME_DIR_NAME",
-};
 
 const char* const kSwitches[] = {
     "-verbose",          "-ea", "-da", "-esa", "-dsa", "-enableassertions", "-disableassertions",
@@ -119,8 +121,10 @@ const char* refused_option_reason(const char* option)
         size_t name_length = strcspn(name, "=");
         if (name_length == 0)
             return "sets a property without a name";
-        for (const char* own : kOwnProperties)
-            if (strlen(own) == name_length && strncmp(name, own, name_length) == 0)
+        if (is_name(name, name_length, kClassPathProperty))
+            return "sets a property that the launcher sets itself";
+        for (const LauncherProperty& own : kLauncherProperties)
+            if (is_name(name, name_length, own.name))
                 return "sets a property that the launcher sets itself";
         return nullptr;
     }
