@@ -3,29 +3,17 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ascii_case.h"
+#include "placeholder_program.h"
+
 namespace {
 
-// The first word of the host's command line; any name would do.
-const char kPlaceholderProgram[] = "run.exe ";
 // The longest decimal 32-bit value, its sign included.
 constexpr size_t kNumberRoom = 11;
 
 bool is_white_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-char lower_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool starts_with_option(const char* text)
-{
-    for (size_t i = 0; kChannelOption[i] != '\0'; ++i)
-        if (lower_ascii(text[i]) != kChannelOption[i])
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -68,7 +56,7 @@ bool read_channel_option(const char* command_tail, int32_t* channel_value, const
     while (is_white_space(*text))
         ++text;
     const size_t option_length = sizeof kChannelOption - 1;
-    if (!(strlen(text) > option_length && starts_with_option(text))) {
+    if (!(strlen(text) > option_length && same_ascii_letters(text, kChannelOption, option_length))) {
         *rest = text;
         return false;
     }

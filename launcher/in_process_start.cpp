@@ -13,6 +13,7 @@
 #include "jni_subset.h"
 #include "jvm_options.h"
 #include "owners.h"
+#include "placeholder_program.h"
 #include "string_convert.h"
 #include "trace.h"
 
@@ -27,11 +28,12 @@ void add_bin_to_path(const char* home_directory)
     size_t length = strlen(home_directory);
     while (length > 0 && (home_directory[length - 1] == '\\' || home_directory[length - 1] == '/'))
         --length;
-    unique_malloc<char> bin(static_cast<char*>(malloc(length + 5)));
+    static const char kBin[] = "\\bin";
+    unique_malloc<char> bin(static_cast<char*>(malloc(length + sizeof kBin)));
     if (!bin)
         return;
     memcpy(bin.get(), home_directory, length);
-    memcpy(bin.get() + length, "\\bin", 5);
+    memcpy(bin.get() + length, kBin, sizeof kBin);
     if (is_directory(bin.get()))
         append_path_directory(bin.get());
 }
@@ -68,18 +70,17 @@ DWORD run_main(HostContext* host, JNIEnv* env, SearchStep* step)
     unique_hlocal<wchar_t**> split;
     const char* application_arguments = host->application_arguments;
     if (application_arguments != nullptr && *application_arguments != '\0') {
-        unique_malloc<wchar_t> wide(ansi_to_wide(application_arguments));
-        if (!wide)
-            return ERROR_NOT_ENOUGH_MEMORY;
-        static const wchar_t kPlaceholder[] = L"run.exe ";
-        size_t placeholder = wcslen(kPlaceholder), length = wcslen(wide.get());
-        unique_malloc<wchar_t> line(static_cast<wchar_t*>(malloc((placeholder + length + 1) * sizeof(wchar_t))));
+        size_t placeholder = sizeof kPlaceholderProgram - 1, length = strlen(application_arguments);
+        unique_malloc<char> line(static_cast<char*>(malloc(placeholder + length + 1)));
         if (!line)
             return ERROR_NOT_ENOUGH_MEMORY;
-        memcpy(line.get(), kPlaceholder, placeholder * sizeof(wchar_t));
-        memcpy(line.get() + placeholder, wide.get(), (length + 1) * sizeof(wchar_t));
-        wide.reset();
-        split.reset(CommandLineToArgvW(line.get(), &count));
+        memcpy(line.get(), kPlaceholderProgram, placeholder);
+        memcpy(line.get() + placeholder, application_arguments, length + 1);
+        unique_malloc<wchar_t> wide(ansi_to_wide(line.get()));
+        if (!wide)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        line.reset();
+        split.reset(CommandLineToArgvW(wide.get(), &count));
         if (!split) {
             count = 0;
             if (DWORD error = GetLastError())

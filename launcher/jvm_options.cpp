@@ -9,6 +9,11 @@
 
 namespace {
 
+// A property option: the prefix, the name, '=' and the value; quoted on a
+// command line.
+constexpr char kPropertyPrefix[] = "-D";
+constexpr size_t kPropertyPrefixLength = sizeof kPropertyPrefix - 1;
+
 char* append(char* at, const char* text)
 {
     size_t length = strlen(text);
@@ -33,11 +38,12 @@ DWORD build_jvm_options(const char* file_options, int file_option_count, size_t 
 
     bool quoted = separator != '\0';
 
-    size_t length = strlen("-D") + strlen(kClassPathProperty) + strlen("=");
+    size_t length = kPropertyPrefixLength + strlen(kClassPathProperty) + 1;  // and '='
     for (const char* entry : kClassPath)
         length += strlen(entry) + 1;  // the entry and ';' (the last ';' is the separator)
     for (const LauncherProperty& p : kLauncherProperties)
-        length += strlen(p.name) + strlen(p.value != nullptr ? p.value : native_copy) + (quoted ? 6 : 4);
+        length += (quoted ? 2 : 0) + kPropertyPrefixLength + strlen(p.name) + 1 +
+                  strlen(p.value != nullptr ? p.value : native_copy) + 1;  // quotes, '=', separator
     const char* file_option = file_options;
     for (int i = 0; i < file_option_count; ++i, file_option += strlen(file_option) + 1)
         length += (quoted ? quoted_option_length(file_option) : strlen(file_option)) + 1;
@@ -49,7 +55,7 @@ DWORD build_jvm_options(const char* file_options, int file_option_count, size_t 
         return ERROR_OUTOFMEMORY;
     }
 
-    char* at = append(buffer + lead_room, "-D");
+    char* at = append(buffer + lead_room, kPropertyPrefix);
     at = append(at, kClassPathProperty);
     *at++ = '=';
     for (const char* entry : kClassPath) {
@@ -61,7 +67,7 @@ DWORD build_jvm_options(const char* file_options, int file_option_count, size_t 
     for (const LauncherProperty& p : kLauncherProperties) {
         if (quoted)
             *at++ = '"';
-        at = append(at, "-D");
+        at = append(at, kPropertyPrefix);
         at = append(at, p.name);
         *at++ = '=';
         at = append(at, p.value != nullptr ? p.value : native_copy);

@@ -48,15 +48,17 @@ char* cut_middle(const char* text, size_t longest)
     size_t length = wcslen(wide.get());
     if (length <= longest)
         return wide_to_ansi(wide.get());
-    size_t head = longest / 3, tail = longest - head - 3;
+    static const wchar_t kEllipsis[] = L"...";
+    constexpr size_t kEllipsisLength = sizeof kEllipsis / sizeof kEllipsis[0] - 1;
+    size_t head = longest / 3, tail = longest - head - kEllipsisLength;
     // Never half a surrogate pair.
     if (head > 0 && IS_HIGH_SURROGATE(wide.get()[head - 1]))
         --head;
     if (IS_LOW_SURROGATE(wide.get()[length - tail]))
         --tail;
     wchar_t* cut = wide.get();
-    memmove(cut + head + 3, cut + length - tail, (tail + 1) * sizeof(wchar_t));
-    wmemcpy(cut + head, L"...", 3);
+    memmove(cut + head + kEllipsisLength, cut + length - tail, (tail + 1) * sizeof(wchar_t));
+    wmemcpy(cut + head, kEllipsis, kEllipsisLength);
     return wide_to_ansi(cut);
 }
 

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "application.h"
+#include "ascii_case.h"
 
 namespace {
 
@@ -75,19 +76,6 @@ const char* const kValuePrefixes[] = {
     "--add-reads=", "--add-modules=", "--enable-native-access=",
 };
 
-// Whether the first `length` bytes of `a` and `b` are the same letters,
-// whichever their case (ASCII only).
-bool same_letters(const char* a, const char* b, size_t length)
-{
-    for (size_t i = 0; i < length; ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // Whether the runtime would read further options from the file `option`
 // names: HotSpot's -XX:VMOptionsFile= and -XX:Flags=, OpenJ9's
 // -Xoptionsfile=. In any case and with a sign too: the VMs' own rules are
@@ -95,7 +83,7 @@ bool same_letters(const char* a, const char* b, size_t length)
 bool reads_options_file(const char* option)
 {
     static const char kOpenJ9[] = "-Xoptionsfile";
-    if (strlen(option) >= sizeof kOpenJ9 - 1 && same_letters(option, kOpenJ9, sizeof kOpenJ9 - 1))
+    if (strlen(option) >= sizeof kOpenJ9 - 1 && same_ascii_letters(option, kOpenJ9, sizeof kOpenJ9 - 1))
         return true;
     if (!starts_with(option, "-XX:"))
         return false;
@@ -105,7 +93,7 @@ bool reads_options_file(const char* option)
     size_t length = strcspn(name, "=");
     static const char* const kHotSpot[] = {"VMOptionsFile", "Flags"};
     for (const char* word : kHotSpot)
-        if (strlen(word) == length && same_letters(name, word, length))
+        if (strlen(word) == length && same_ascii_letters(name, word, length))
             return true;
     return false;
 }
@@ -162,7 +150,9 @@ uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsF
     // Lines are moved down in place, each option followed by a NUL: the
     // output never overtakes the input, since every line but the last
     // gives up its line feed; the last may need the byte after the text.
-    size_t read = size >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    constexpr size_t kMarkLength = sizeof kByteOrderMark - 1;
+    size_t read = size >= kMarkLength && memcmp(text, kByteOrderMark, kMarkLength) == 0 ? kMarkLength : 0;
     size_t write = 0;
     int count = 0;
     uint32_t line = 0;

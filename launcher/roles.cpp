@@ -5,20 +5,12 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "ascii_case.h"
 #include "channel.h"
 #include "exact_ansi.h"
 #include "owners.h"
 #include "processes.h"
 #include "string_convert.h"
-
-namespace {
-
-char lower_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 DWORD parent_is_same_image(const char* own_path, bool* is_same)
 {
@@ -50,10 +42,7 @@ DWORD parent_is_same_image(const char* own_path, bool* is_same)
     }
     // The whole paths, letters A to Z in any case: a parent whose path is
     // only the beginning of the own one is another program.
-    bool same = strlen(own_path) == length;
-    for (DWORD i = 0; same && i < length; ++i)
-        same = lower_ascii(parent_path[i]) == lower_ascii(own_path[i]);
-    *is_same = same;
+    *is_same = strlen(own_path) == length && same_ascii_letters(parent_path, own_path, length);
     return 0;
 }
 

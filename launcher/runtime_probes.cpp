@@ -29,6 +29,18 @@ DWORD traced(DWORD result, const SearchStep* step, const char* what, const char*
 
 const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 
+// What a Java home holds, after its path.
+const char kClientLibrary[] = "\\bin\\client\\jvm.dll";
+const char kServerLibrary[] = "\\bin\\server\\jvm.dll";
+const char kJreDirectory[] = "\\jre";
+const char kJavawProgram[] = "\\bin\\javaw.exe";
+const char kJavaProgram[] = "\\bin\\java.exe";
+// The longest of them, its NUL included.
+constexpr size_t kLongestSuffix = sizeof kClientLibrary;
+static_assert(kLongestSuffix >= sizeof kServerLibrary && kLongestSuffix >= sizeof kJreDirectory &&
+                  kLongestSuffix >= sizeof kJavawProgram && kLongestSuffix >= sizeof kJavaProgram,
+              "room for every suffix");
+
 // Whether the library at `path` is built for 32-bit x86, by the machine
 // field of its PE header: such a jvm.dll never loads into this 64-bit
 // process, whatever code the loader gave.
@@ -99,8 +111,7 @@ DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_pro
     }
     trace("directory %s, in-process starts %s", directory, allow_in_process ? "allowed" : "not allowed");
     size_t length = strlen(directory);
-    // Room for the longest suffix, "\bin\client\jvm.dll", and the NUL.
-    unique_malloc<char> work(static_cast<char*>(malloc(length + 20)));
+    unique_malloc<char> work(static_cast<char*>(malloc(length + kLongestSuffix)));
     if (!work) {
         note_outcome(outcome, IDS_REASON_OTHER, ERROR_OUTOFMEMORY);
         return ERROR_OUTOFMEMORY;
@@ -112,32 +123,33 @@ DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_pro
     char* suffix = candidate + length;
 
     if (allow_in_process) {
-        memcpy(suffix, "\\bin\\client\\jvm.dll", 20);
+        memcpy(suffix, kClientLibrary, sizeof kClientLibrary);
         DWORD result =
             traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
         if (search_ends(*step))
             return result;
         note_vm_result(outcome, candidate, result);
-        memcpy(suffix, "\\bin\\server\\jvm.dll", 20);
+        memcpy(suffix, kServerLibrary, sizeof kServerLibrary);
         result = traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
         if (search_ends(*step))
             return result;
         note_vm_result(outcome, candidate, result);
     }
     // A development kit keeps its runtime in jre\; never below a jre.
-    if (length > 3 && _stricmp(directory + length - 4, "\\jre") != 0) {
-        memcpy(suffix, "\\jre", 5);
-        DWORD result =
-            traced(probe_java_directory(host, candidate, allow_in_process, step, outcome), step, "directory", candidate);
+    constexpr size_t kJreLength = sizeof kJreDirectory - 1;
+    if (length >= kJreLength && _stricmp(directory + length - kJreLength, kJreDirectory) != 0) {
+        memcpy(suffix, kJreDirectory, sizeof kJreDirectory);
+        DWORD result = traced(probe_java_directory(host, candidate, allow_in_process, step, outcome), step,
+                              "directory", candidate);
         if (search_ends(*step))
             return result;
     }
-    memcpy(suffix, "\\bin\\javaw.exe", 15);
+    memcpy(suffix, kJavawProgram, sizeof kJavawProgram);
     DWORD result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate);
     if (search_ends(*step))
         return result;
     note_process_result(outcome, candidate, false, result);
-    memcpy(suffix, "\\bin\\java.exe", 14);
+    memcpy(suffix, kJavaProgram, sizeof kJavaProgram);
     result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate);
     if (!search_ends(*step))
         note_process_result(outcome, candidate, false, result);
