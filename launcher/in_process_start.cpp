@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "application.h"
+#include "error_codes.h"
 #include "exact_ansi.h"
 #include "file_attributes.h"
 #include "host_context.h"
@@ -65,7 +66,9 @@ DWORD run_main(HostContext* host, JNIEnv* env, SearchStep* step)
     // The arguments, split as CommandLineToArgvW splits the arguments after
     // a program name: a placeholder name goes in front and is dropped, so
     // the first argument follows the rules of the others, as it does when
-    // java.exe splits the same text in the external start.
+    // java.exe splits the same text in the external start. A failed
+    // allocation here gives ERROR_NOT_ENOUGH_MEMORY, not ERROR_OUTOFMEMORY:
+    // the documented code for this case is 8.
     int count = 0;
     unique_hlocal<wchar_t**> split;
     const char* application_arguments = host->application_arguments;
@@ -124,10 +127,10 @@ DWORD append_path_directory(const char* directory)
     if (length == 0)
         return GetLastError();
     if (length > kPathSize - 1)
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return kErrorDoesNotFit;
     size_t directory_length = strlen(directory);
     if (length + directory_length + 2 > kPathSize)
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return kErrorDoesNotFit;
     path[length] = ';';
     memcpy(path + length + 1, directory, directory_length + 1);
     if (!SetEnvironmentVariableA("PATH", path))

@@ -96,22 +96,25 @@ void read_options_file(const char* path, FileJvmOptions* options)
     size_t ansi_size = 0;
     char* ansi[kOptionsFileMaxOptions];
     const char* option = bytes.get();
-    bool converted = true;
+    DWORD conversion_error = 0;
     int done = 0;
-    for (; done < count && converted; ++done, option += strlen(option) + 1) {
+    for (; done < count && conversion_error == 0; ++done, option += strlen(option) + 1) {
         ansi[done] = nullptr;
         int wide_size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, nullptr, 0);
         unique_malloc<wchar_t> wide(wide_size > 0 ? static_cast<wchar_t*>(malloc(sizeof(wchar_t) * wide_size))
                                                  : nullptr);
-        converted = wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) ==
-                                wide_size;
+        // The text is UTF-8 (parse_options_file): only memory can lack here.
+        if (!wide ||
+            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) != wide_size)
+            conversion_error = ERROR_OUTOFMEMORY;
         // wide_to_ansi is exact or gives nothing: no look-alike reaches the runtime.
-        if (converted)
-            ansi[done] = wide_to_ansi(wide.get());
-        converted = ansi[done] != nullptr;
-        if (converted)
+        else if ((ansi[done] = wide_to_ansi(wide.get())) == nullptr)
+            conversion_error = GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION
+                                                                              : ERROR_OUTOFMEMORY;
+        else
             ansi_size += strlen(ansi[done]) + 1;
     }
+    bool converted = conversion_error == 0;
     // As the external start writes them: both starts get the same options,
     // so a file that would make that command line too long is no one's.
     size_t line_length = 0;
@@ -137,11 +140,11 @@ void read_options_file(const char* path, FileJvmOptions* options)
         options->count += count;
         options->command_line_length += line_length;
         trace("options file %s: read, %d option%s", path, count, count == 1 ? "" : "s");
-    } else if (!converted) {
+    } else if (conversion_error == ERROR_NO_UNICODE_TRANSLATION) {
         char words[96];
         _snprintf(words, sizeof words, "option %d cannot be written in the ANSI code page (%u)", done, GetACP());
         words[sizeof words - 1] = '\0';
-        trace_ignored(path, kOptionsFileNotUtf8, words, 0);
+        trace_ignored(path, ERROR_NO_UNICODE_TRANSLATION, words, 0);
     } else if (!fits) {
         char words[160];
         _snprintf(words, sizeof words,

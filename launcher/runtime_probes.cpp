@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "error_codes.h"
 #include "exact_ansi.h"
 #include "java_start.h"
 #include "file_attributes.h"
@@ -79,7 +80,8 @@ void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result
     } else if (result == ERROR_CLASS_DOES_NOT_EXIST) {
         note_outcome(outcome, IDS_REASON_MAIN_CLASS);
     } else if (result == ERROR_INVALID_FUNCTION || result == ERROR_NOT_ENOUGH_MEMORY || result == ERROR_OUTOFMEMORY) {
-        // No main method, or no memory: the VM was there.
+        // No main method, or no memory (8 for the application's arguments,
+        // 14 for the option records): the VM was there.
         note_outcome(outcome, IDS_REASON_OTHER, result);
     } else {
         // The loader's codes, and GetProcAddress's for a library without JNI_CreateJavaVM.
@@ -181,9 +183,9 @@ DWORD probe_environment_variable(HostContext* host, const char* variable, Search
         return error;
     }
     if (length > MAX_PATH) {
-        trace_result(ERROR_NOT_ENOUGH_MEMORY, "%s is longer than %d bytes", variable, MAX_PATH);
+        trace_result(kErrorDoesNotFit, "%s is longer than %d bytes", variable, MAX_PATH);
         note_outcome(outcome, IDS_REASON_PATH_TOO_LONG);
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return kErrorDoesNotFit;
     }
     trace("%s is %s", variable, value);
     note_place(outcome, value);
@@ -193,7 +195,9 @@ DWORD probe_environment_variable(HostContext* host, const char* variable, Search
 DWORD query_registry_string(HKEY key, const char* name, char** out_text)
 {
     // Read in UTF-16 and converted exactly: the ANSI read would hand on
-    // look-alikes of the characters the code page lacks.
+    // look-alikes of the characters the code page lacks. A failed
+    // allocation gives ERROR_NOT_ENOUGH_MEMORY, not ERROR_OUTOFMEMORY: the
+    // documented code for this case is 8.
     unique_malloc<wchar_t> wide_name(ansi_to_wide(name));
     if (!wide_name)
         return ERROR_NOT_ENOUGH_MEMORY;
