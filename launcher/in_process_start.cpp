@@ -70,7 +70,7 @@ DWORD run_main(HostContext* host, JNIEnv* env, SearchStep* step)
     // allocation here gives ERROR_NOT_ENOUGH_MEMORY, not ERROR_OUTOFMEMORY:
     // the documented code for this case is 8.
     int count = 0;
-    unique_hlocal<wchar_t**> split;
+    unique_hlocal<wchar_t*> split;
     const char* application_arguments = host->application_arguments;
     if (application_arguments != nullptr && *application_arguments != '\0') {
         size_t placeholder = sizeof kPlaceholderProgram - 1, length = strlen(application_arguments);

@@ -66,7 +66,7 @@ char* cut_middle(const char* text, size_t longest)
 // width; an empty text when the system has none. Null without memory.
 char* system_text(DWORD code)
 {
-    unique_hlocal<char*> text;
+    unique_hlocal<char> text;
     if (system_text_line(code, &text) == 0)
         return static_cast<char*>(calloc(1, 1));
     return cut_middle(text.get(), kLongestSystemText);
@@ -98,8 +98,8 @@ char* reason_text(const CandidateOutcome& outcome)
 char* candidate_line(int number, const CandidateOutcome& outcome)
 {
     DWORD_PTR place_inserts[1] = {reinterpret_cast<DWORD_PTR>(outcome.place_name)};
-    unique_hlocal<char*> place(format_resource_text(outcome.place, place_inserts));
-    unique_hlocal<char*> reason(reason_text(outcome));
+    unique_hlocal<char> place(format_resource_text(outcome.place, place_inserts));
+    unique_hlocal<char> reason(reason_text(outcome));
     if (!place || !reason)
         return nullptr;
     if (outcome.path[0] == '\0') {
@@ -119,7 +119,7 @@ char* candidate_line(int number, const CandidateOutcome& outcome)
 // the piece (LocalFree). A piece that is null, or no memory, adds nothing.
 void append(unique_malloc<char>* text, const char* separator, char* piece)
 {
-    unique_hlocal<char*> owner(piece);
+    unique_hlocal<char> owner(piece);
     if (!owner || !*text)
         return;
     size_t length = strlen(text->get()), separator_length = strlen(separator), piece_length = strlen(piece);
@@ -155,7 +155,7 @@ int show_missing_runtime_box(const CandidateOutcome* outcomes, int count, const 
 {
     // The first paragraph as it always was; the box is not shown without it.
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
-    unique_hlocal<char*> first(format_resource_text(IDS_MISSING_RUNTIME, inserts));
+    unique_hlocal<char> first(format_resource_text(IDS_MISSING_RUNTIME, inserts));
     if (!first)
         return 0;
     unique_malloc<char> text(static_cast<char*>(malloc(strlen(first.get()) + 1)));

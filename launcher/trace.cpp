@@ -134,7 +134,7 @@ void trace_result(DWORD code, const char* format, ...)
         return;
     DWORD error = GetLastError();
     char suffix[600];
-    unique_hlocal<char*> text;
+    unique_hlocal<char> text;
     DWORD length = system_text_line(code, &text);
     _snprintf(suffix, sizeof suffix, ": %lu (%s)", code, length > 0 ? text.get() : "no system text");
     suffix[sizeof suffix - 1] = '\0';
