@@ -1,5 +1,6 @@
 #include "channel.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -31,20 +32,8 @@ char* make_host_command_line(int32_t channel_value, const char* command_tail)
     memcpy(end, kChannelOption, option);
     end += option;
 
-    // The digits backwards into a scratch room, then in order.
-    uint32_t magnitude = channel_value < 0 ? 0u - static_cast<uint32_t>(channel_value)
-                                           : static_cast<uint32_t>(channel_value);
-    char digits[kNumberRoom];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (channel_value < 0)
-        *end++ = '-';
-    while (count > 0)
-        *end++ = digits[--count];
-
+    // The number and its NUL fit in the room and the blank's byte after it.
+    end += snprintf(end, kNumberRoom + 1, "%d", static_cast<int>(channel_value));
     *end++ = ' ';
     memcpy(end, tail, tail_length + 1);
     return line;

@@ -36,6 +36,13 @@ bool command_line_is_exact()
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 {
+    // A GUI program starts without a console. Each role attaches to its
+    // parent's, if there is one: the supervisor to that of the command
+    // prompt it was started from, the runtime host to the supervisor's, so
+    // that what a Java runtime in the host's process writes to the standard
+    // handles (its own messages, the application's System.out) can reach
+    // that prompt. The launcher itself writes nothing there: its trace is a
+    // file.
     AttachConsole(ATTACH_PARENT_PROCESS);
 
     // A path that does not fit in 260 bytes, or that the ANSI code page

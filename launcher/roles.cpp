@@ -70,6 +70,9 @@ bool enter_module_directory(const char* own_path)
 {
     char directory[MAX_PATH + 1];
     char* file_part = nullptr;
+    // MAX_PATH as the size, so MAX_PATH - 1 characters is the longest path
+    // that fits: with its NUL it is within the MAX_PATH characters that
+    // SetCurrentDirectoryA takes, and so is the directory cut from it.
     DWORD length = exact_full_path_name(own_path, MAX_PATH, directory, &file_part);
     if (length == 0 || length > MAX_PATH - 1)
         return false;
