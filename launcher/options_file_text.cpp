@@ -7,39 +7,39 @@
 
 namespace {
 
+// The well-formed UTF-8 sequences that do not start with an ASCII byte, by
+// their first byte: their length and the bounds of their second byte
+// (further bytes are 0x80 to 0xBF). The bounds leave out overlong forms,
+// surrogates and values above U+10FFFF.
+struct Utf8Lead {
+    unsigned char first, last;
+    size_t length;
+    unsigned char low, high;
+};
+const Utf8Lead kUtf8Leads[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
 // Length of the well-formed UTF-8 sequence at `at` (at most `left` bytes),
-// or 0 when it is not one: overlong forms, surrogates and values above
-// U+10FFFF are refused like stray and cut-off bytes.
+// or 0 when it is not one: ill-formed sequences are refused like stray and
+// cut-off bytes.
 size_t utf8_sequence_length(const unsigned char* at, size_t left)
 {
-    unsigned char lead = at[0];
-    if (lead < 0x80)
+    if (at[0] < 0x80)
         return 1;
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (left < length || at[1] < low || at[1] > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (at[i] < 0x80 || at[i] > 0xBF)
+    for (const Utf8Lead& lead : kUtf8Leads) {
+        if (at[0] < lead.first || at[0] > lead.last)
+            continue;
+        if (left < lead.length || at[1] < lead.low || at[1] > lead.high)
             return 0;
-    return length;
+        for (size_t i = 2; i < lead.length; ++i)
+            if (at[i] < 0x80 || at[i] > 0xBF)
+                return 0;
+        return lead.length;
+    }
+    return 0;
 }
 
 bool is_blank(char c)
