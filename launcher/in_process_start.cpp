@@ -140,7 +140,7 @@ DWORD append_path_directory(const char* directory)
 
 DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char* home_directory, SearchStep* step)
 {
-    // A directory gives 0 with the flag still set: nothing started, go on.
+    // A directory gives 0 and leaves *step as it was: nothing started, go on.
     SetLastError(0);
     if (!is_file(jvm_library))
         return GetLastError();

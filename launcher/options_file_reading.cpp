@@ -104,15 +104,16 @@ void read_options_file(const char* path, FileJvmOptions* options)
         unique_malloc<wchar_t> wide(wide_size > 0 ? static_cast<wchar_t*>(malloc(sizeof(wchar_t) * wide_size))
                                                  : nullptr);
         // The text is UTF-8 (parse_options_file): only memory can lack here.
-        if (!wide ||
-            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) != wide_size)
-            conversion_error = ERROR_OUTOFMEMORY;
+        bool widened =
+            wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) == wide_size;
         // wide_to_ansi is exact or gives nothing: no look-alike reaches the runtime.
-        else if ((ansi[done] = wide_to_ansi(wide.get())) == nullptr)
-            conversion_error = GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION
-                                                                              : ERROR_OUTOFMEMORY;
-        else
+        ansi[done] = widened ? wide_to_ansi(wide.get()) : nullptr;
+        if (ansi[done] != nullptr)
             ansi_size += strlen(ansi[done]) + 1;
+        else if (widened && GetLastError() == ERROR_NO_UNICODE_TRANSLATION)
+            conversion_error = ERROR_NO_UNICODE_TRANSLATION;
+        else
+            conversion_error = ERROR_OUTOFMEMORY;
     }
     bool converted = conversion_error == 0;
     // As the external start writes them: both starts get the same options,
