@@ -9,8 +9,8 @@
 
 namespace {
 
-// A property option: the prefix, the name, '=' and the value; quoted on a
-// command line.
+// A property option: the prefix, the name, '=' and the value; on a command
+// line quoted, all but the class path.
 constexpr char kPropertyPrefix[] = "-D";
 constexpr size_t kPropertyPrefixLength = sizeof kPropertyPrefix - 1;
 
