@@ -7,7 +7,7 @@ bool load_string_resource(UINT id, char (&text)[kStringResourceChars])
     return LoadStringA(GetModuleHandleA(nullptr), id, text, kStringResourceChars) > 0;
 }
 
-bool format_string_resource(UINT id, const DWORD_PTR* inserts, unique_hlocal<char*>* text)
+bool format_string_resource(UINT id, const DWORD_PTR* inserts, unique_hlocal<char>* text)
 {
     char format[kStringResourceChars];
     return load_string_resource(id, format) &&
@@ -16,7 +16,7 @@ bool format_string_resource(UINT id, const DWORD_PTR* inserts, unique_hlocal<cha
                           reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts))) != 0;
 }
 
-bool system_text(DWORD code, unique_hlocal<char*>* text)
+bool system_text(DWORD code, unique_hlocal<char>* text)
 {
     return FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code,
                           LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text->put()), 0, nullptr) != 0 ||
@@ -24,7 +24,7 @@ bool system_text(DWORD code, unique_hlocal<char*>* text)
                           nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(text->put()), 0, nullptr) != 0;
 }
 
-DWORD system_text_line(DWORD code, unique_hlocal<char*>* text)
+DWORD system_text_line(DWORD code, unique_hlocal<char>* text)
 {
     if (!system_text(code, text))
         return 0;

@@ -69,7 +69,7 @@ struct MallocTraits {  // strings of ansi_to_wide, wide_to_ansi and the like
 };
 template <typename T>
 struct LocalTraits {  // CommandLineToArgvW, FormatMessageA's allocated buffer
-    using type = T;
+    using type = T*;
     static type empty() { return nullptr; }
     static void close(type value) { LocalFree(reinterpret_cast<HLOCAL>(value)); }
 };
@@ -86,6 +86,8 @@ struct RegistryKeyTraits {  // RegOpenKeyEx results
 
 using unique_handle = unique_any<HandleTraits>;
 using unique_hfile = unique_any<FileTraits>;
+// Both take the type pointed to: unique_malloc<char> and unique_hlocal<char>
+// hold a char*, unique_hlocal<wchar_t*> CommandLineToArgvW's wchar_t**.
 template <typename T>
 using unique_malloc = unique_any<MallocTraits<T>>;
 template <typename T>

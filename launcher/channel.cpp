@@ -1,31 +1,20 @@
 #include "channel.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "ascii_case.h"
+#include "placeholder_program.h"
+
 namespace {
 
-// The first word of the host's command line; any name would do.
-const char kPlaceholderProgram[] = "run.exe ";
 // The longest decimal 32-bit value, its sign included.
 constexpr size_t kNumberRoom = 11;
 
 bool is_white_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-char lower_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool starts_with_option(const char* text)
-{
-    for (size_t i = 0; kChannelOption[i] != '\0'; ++i)
-        if (lower_ascii(text[i]) != kChannelOption[i])
-            return false;
-    return true;
 }
 
 }  // namespace
@@ -43,20 +32,8 @@ char* make_host_command_line(int32_t channel_value, const char* command_tail)
     memcpy(end, kChannelOption, option);
     end += option;
 
-    // The digits backwards into a scratch room, then in order.
-    uint32_t magnitude = channel_value < 0 ? 0u - static_cast<uint32_t>(channel_value)
-                                           : static_cast<uint32_t>(channel_value);
-    char digits[kNumberRoom];
-    size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (channel_value < 0)
-        *end++ = '-';
-    while (count > 0)
-        *end++ = digits[--count];
-
+    // The number and its NUL fit in the room and the blank's byte after it.
+    end += snprintf(end, kNumberRoom + 1, "%d", static_cast<int>(channel_value));
     *end++ = ' ';
     memcpy(end, tail, tail_length + 1);
     return line;
@@ -68,7 +45,7 @@ bool read_channel_option(const char* command_tail, int32_t* channel_value, const
     while (is_white_space(*text))
         ++text;
     const size_t option_length = sizeof kChannelOption - 1;
-    if (!(strlen(text) > option_length && starts_with_option(text))) {
+    if (!(strlen(text) > option_length && same_ascii_letters(text, kChannelOption, option_length))) {
         *rest = text;
         return false;
     }

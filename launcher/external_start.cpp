@@ -4,13 +4,12 @@
 #include <string.h>
 
 #include "application.h"
-#include "channel.h"
 #include "java_start.h"
 #include "jvm_options.h"
 #include "file_attributes.h"
+#include "host_context.h"
 #include "owners.h"
 #include "processes.h"
-#include "roles.h"
 #include "trace.h"
 
 namespace {
@@ -20,20 +19,28 @@ constexpr int kCommandLineMaxChars = 32767;
 
 }  // namespace
 
-DWORD start_java_process(const char* program, bool search_path, int* still_searching)
+DWORD start_java_process(HostContext* host, const char* program, bool search_path, SearchStep* step)
 {
     const char* first_word = program;
     if (!search_path) {
+        // ERROR_CALL_NOT_IMPLEMENTED (120), whatever the file system would
+        // say: the code that tells the directory probe this program is not
+        // there, and its result for a Java home without java.exe.
         if (!is_file(program))
             return ERROR_CALL_NOT_IMPLEMENTED;
+        // CreateProcess runs `program`, the application name; the first
+        // word is only the program's argv[0]. "java.exe", for javaw.exe too,
+        // needs no quotes, where the installation's path may hold blanks.
         first_word = "java.exe";
     }
+    const char* application_arguments = host->application_arguments;
     bool with_arguments = application_arguments != nullptr && *application_arguments != '\0';
     size_t first_length = strlen(first_word);
     size_t trail_room = strlen(kMainClass) + (with_arguments ? 1 + strlen(application_arguments) : 0);
 
     char* line = nullptr;
-    if (DWORD error = build_jvm_options(first_length + 1, ' ', trail_room, &line, nullptr)) {
+    if (DWORD error = build_jvm_options(host->file_options.options.get(), host->file_options.count, first_length + 1,
+                                        ' ', trail_room, &line, nullptr)) {
         free(line);
         return error;
     }
@@ -73,30 +80,26 @@ DWORD start_java_process(const char* program, bool search_path, int* still_searc
 
     // Suspended while someone follows it: the supervisor resumes it once it
     // holds the process.
-    bool report = channel != INVALID_HANDLE_VALUE;
+    bool report = host->channel.valid();
     trace("external start of %s, command line: %s", program, line);
     PROCESS_INFORMATION child;
     if (DWORD error = create_process(search_path ? nullptr : program, line,
                                      CREATE_NO_WINDOW | (report ? CREATE_SUSPENDED : 0), &child))
         return error;
     unique_handle process(child.hProcess), thread(child.hThread);
-    *still_searching = 0;
+    *step = SearchStep::kStarted;
     if (!report)
         trace("started process %lu, thread %lu; no channel, nobody follows it", child.dwProcessId,
               child.dwThreadId);
     if (report) {
-        ChannelRecord record = {child.dwProcessId, child.dwThreadId};
-        DWORD written = 0;
-        bool sent = WriteFile(channel, &record, sizeof record, &written, nullptr) && written == sizeof record;
-        FlushFileBuffers(channel);
+        bool sent = send_channel_record(host, child.dwProcessId, child.dwThreadId);
         trace("reported process %lu, thread %lu over the channel%s", child.dwProcessId, child.dwThreadId,
               sent ? "" : ": not sent, resumed here");
         // Nobody would resume a child whose record did not arrive: let it
         // run unwatched rather than stay suspended for ever.
         if (!sent)
             ResumeThread(thread.get());
-        CloseHandle(channel);
-        channel = INVALID_HANDLE_VALUE;
+        close_channel(host);
     }
     return 0;
 }

@@ -6,13 +6,15 @@
 #include <string.h>
 
 #include "application.h"
+#include "error_codes.h"
 #include "exact_ansi.h"
 #include "file_attributes.h"
+#include "host_context.h"
 #include "java_start.h"
-#include "jni.h"
+#include "jni_subset.h"
 #include "jvm_options.h"
 #include "owners.h"
-#include "roles.h"
+#include "placeholder_program.h"
 #include "string_convert.h"
 #include "trace.h"
 
@@ -27,18 +29,20 @@ void add_bin_to_path(const char* home_directory)
     size_t length = strlen(home_directory);
     while (length > 0 && (home_directory[length - 1] == '\\' || home_directory[length - 1] == '/'))
         --length;
-    unique_malloc<char> bin(static_cast<char*>(malloc(length + 5)));
+    static const char kBin[] = "\\bin";
+    unique_malloc<char> bin(static_cast<char*>(malloc(length + sizeof kBin)));
     if (!bin)
         return;
     memcpy(bin.get(), home_directory, length);
-    memcpy(bin.get() + length, "\\bin", 5);
+    memcpy(bin.get() + length, kBin, sizeof kBin);
     if (is_directory(bin.get()))
         append_path_directory(bin.get());
 }
 
-// Calls main(String[]) of the application with application_arguments, once
-// the VM exists. Returns the code of the first failing step, or 0.
-DWORD run_main(JNIEnv* env, int* still_searching)
+// Calls main(String[]) of the application with the host's application
+// arguments, once the VM exists. Returns the code of the first failing
+// step, or 0.
+DWORD run_main(HostContext* host, JNIEnv* env, SearchStep* step)
 {
     unique_malloc<char> internal(static_cast<char*>(malloc(sizeof kMainClass)));
     if (!internal)
@@ -62,22 +66,24 @@ DWORD run_main(JNIEnv* env, int* still_searching)
     // The arguments, split as CommandLineToArgvW splits the arguments after
     // a program name: a placeholder name goes in front and is dropped, so
     // the first argument follows the rules of the others, as it does when
-    // java.exe splits the same text in the external start.
+    // java.exe splits the same text in the external start. A failed
+    // allocation here gives ERROR_NOT_ENOUGH_MEMORY, not ERROR_OUTOFMEMORY:
+    // the documented code for this case is 8.
     int count = 0;
-    unique_hlocal<wchar_t**> split;
+    unique_hlocal<wchar_t*> split;
+    const char* application_arguments = host->application_arguments;
     if (application_arguments != nullptr && *application_arguments != '\0') {
-        unique_malloc<wchar_t> wide(ansi_to_wide(application_arguments));
-        if (!wide)
-            return ERROR_NOT_ENOUGH_MEMORY;
-        static const wchar_t kPlaceholder[] = L"run.exe ";
-        size_t placeholder = wcslen(kPlaceholder), length = wcslen(wide.get());
-        unique_malloc<wchar_t> line(static_cast<wchar_t*>(malloc((placeholder + length + 1) * sizeof(wchar_t))));
+        size_t placeholder = sizeof kPlaceholderProgram - 1, length = strlen(application_arguments);
+        unique_malloc<char> line(static_cast<char*>(malloc(placeholder + length + 1)));
         if (!line)
             return ERROR_NOT_ENOUGH_MEMORY;
-        memcpy(line.get(), kPlaceholder, placeholder * sizeof(wchar_t));
-        memcpy(line.get() + placeholder, wide.get(), (length + 1) * sizeof(wchar_t));
-        wide.reset();
-        split.reset(CommandLineToArgvW(line.get(), &count));
+        memcpy(line.get(), kPlaceholderProgram, placeholder);
+        memcpy(line.get() + placeholder, application_arguments, length + 1);
+        unique_malloc<wchar_t> wide(ansi_to_wide(line.get()));
+        if (!wide)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        line.reset();
+        split.reset(CommandLineToArgvW(wide.get(), &count));
         if (!split) {
             count = 0;
             if (DWORD error = GetLastError())
@@ -103,11 +109,8 @@ DWORD run_main(JNIEnv* env, int* still_searching)
 
     // From here on the host is the application's process: the supervisor
     // learns it from the channel closing without a record.
-    *still_searching = 0;
-    if (channel != INVALID_HANDLE_VALUE) {
-        CloseHandle(channel);
-        channel = INVALID_HANDLE_VALUE;
-    }
+    *step = SearchStep::kStarted;
+    close_channel(host);
     jni_function<CallStaticVoidMethodFunction>(env, kCallStaticVoidMethod)(env, main_class, main, arguments);
     return 0;
 }
@@ -124,10 +127,10 @@ DWORD append_path_directory(const char* directory)
     if (length == 0)
         return GetLastError();
     if (length > kPathSize - 1)
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return kErrorDoesNotFit;
     size_t directory_length = strlen(directory);
     if (length + directory_length + 2 > kPathSize)
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return kErrorDoesNotFit;
     path[length] = ';';
     memcpy(path + length + 1, directory, directory_length + 1);
     if (!SetEnvironmentVariableA("PATH", path))
@@ -135,9 +138,9 @@ DWORD append_path_directory(const char* directory)
     return 0;
 }
 
-DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, int* still_searching)
+DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char* home_directory, SearchStep* step)
 {
-    // A directory gives 0 with the flag still set: nothing started, go on.
+    // A directory gives 0 and leaves *step as it was: nothing started, go on.
     SetLastError(0);
     if (!is_file(jvm_library))
         return GetLastError();
@@ -153,7 +156,8 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
 
     char* options_text = nullptr;
     int option_count = 0;
-    if (DWORD error = build_jvm_options(0, '\0', 0, &options_text, &option_count)) {
+    if (DWORD error = build_jvm_options(host->file_options.options.get(), host->file_options.count, 0, '\0', 0,
+                                        &options_text, &option_count)) {
         free(options_text);
         return error;
     }
@@ -181,7 +185,7 @@ DWORD start_vm_in_process(const char* jvm_library, const char* home_directory, i
     }
     trace("Java VM created: the application's main runs in this process");
 
-    DWORD result = run_main(env, still_searching);
+    DWORD result = run_main(host, env, step);
     // Teardown, on every path once the VM exists: a pending exception
     // (thrown from main, say) is cleared without a word.
     if (jni_function<ExceptionCheckFunction>(env, kExceptionCheck)(env))

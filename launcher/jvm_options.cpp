@@ -9,10 +9,10 @@
 
 namespace {
 
-struct Property {
-    const char* name;
-    const char* value;
-};
+// A property option: the prefix, the name, '=' and the value; on a command
+// line quoted, all but the class path.
+constexpr char kPropertyPrefix[] = "-D";
+constexpr size_t kPropertyPrefixLength = sizeof kPropertyPrefix - 1;
 
 char* append(char* at, const char* text)
 {
@@ -23,7 +23,8 @@ char* append(char* at, const char* text)
 
 }  // namespace
 
-DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, char** out_buffer, int* option_count)
+DWORD build_jvm_options(const char* file_options, int file_option_count, size_t lead_room, char separator,
+                        size_t trail_room, char** out_buffer, int* option_count)
 {
     // The native directory as a full path when it fits, else relative.
     char full[MAX_PATH + 1];
@@ -35,24 +36,16 @@ DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, cha
         return ERROR_OUTOFMEMORY;
     memcpy(native_copy, native, native_length + 1);
 
-    const Property properties[] = {
-        {"felix.config.properties", "file:./lib/felix.client.run.properties"},
-        {"java.util.logging.config.file", "lib/logging.properties"},
-        {"java.library.path", native_copy},
-        {"jna.library.path", native_copy},
-        {"quillmere.QM_HOME_DIR_NAME", kHomeDirectoryName},
-    };
     bool quoted = separator != '\0';
 
-    static const char kClassPathOption[] = "-Djava.class.path=";
-    size_t length = strlen(kClassPathOption) + 1;
+    size_t length = kPropertyPrefixLength + strlen(kClassPathProperty) + 1;  // and '='
     for (const char* entry : kClassPath)
         length += strlen(entry) + 1;  // the entry and ';' (the last ';' is the separator)
-    length -= 1;
-    for (const Property& p : properties)
-        length += strlen(p.name) + strlen(p.value) + (quoted ? 6 : 4);
-    const char* file_option = file_jvm_options;
-    for (int i = 0; i < file_jvm_option_count; ++i, file_option += strlen(file_option) + 1)
+    for (const LauncherProperty& p : kLauncherProperties)
+        length += (quoted ? 2 : 0) + kPropertyPrefixLength + strlen(p.name) + 1 +
+                  strlen(p.value != nullptr ? p.value : native_copy) + 1;  // quotes, '=', separator
+    const char* file_option = file_options;
+    for (int i = 0; i < file_option_count; ++i, file_option += strlen(file_option) + 1)
         length += (quoted ? quoted_option_length(file_option) : strlen(file_option)) + 1;
 
     char* buffer = static_cast<char*>(malloc(lead_room + length + 1 + trail_room));
@@ -62,28 +55,30 @@ DWORD build_jvm_options(size_t lead_room, char separator, size_t trail_room, cha
         return ERROR_OUTOFMEMORY;
     }
 
-    char* at = append(buffer + lead_room, kClassPathOption);
+    char* at = append(buffer + lead_room, kPropertyPrefix);
+    at = append(at, kClassPathProperty);
+    *at++ = '=';
     for (const char* entry : kClassPath) {
         at = append(at, entry);
         *at++ = ';';
     }
     at[-1] = separator;
     int count = 1;
-    for (const Property& p : properties) {
+    for (const LauncherProperty& p : kLauncherProperties) {
         if (quoted)
             *at++ = '"';
-        at = append(at, "-D");
+        at = append(at, kPropertyPrefix);
         at = append(at, p.name);
         *at++ = '=';
-        at = append(at, p.value);
+        at = append(at, p.value != nullptr ? p.value : native_copy);
         if (quoted)
             *at++ = '"';
         *at++ = separator;
         ++count;
     }
     // After the six, so that they win as later options do.
-    file_option = file_jvm_options;
-    for (int i = 0; i < file_jvm_option_count; ++i, file_option += strlen(file_option) + 1) {
+    file_option = file_options;
+    for (int i = 0; i < file_option_count; ++i, file_option += strlen(file_option) + 1) {
         at = quoted ? write_quoted_option(at, file_option) : append(at, file_option);
         *at++ = separator;
         ++count;

@@ -1,11 +1,9 @@
 // BrackmoorVC.exe, the application launcher: the entry of both roles.
 #include <windows.h>
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "exact_ansi.h"
-#include "jvm_options.h"
 #include "launcher.h"
 #include "owners.h"
 #include "roles.h"
@@ -15,7 +13,7 @@
 namespace {
 
 // Where this instance stands, for the trace.
-void trace_places()
+void trace_places(const char* module_path)
 {
     if (!tracing())
         return;
@@ -38,6 +36,13 @@ bool command_line_is_exact()
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 {
+    // A GUI program starts without a console. Each role attaches to its
+    // parent's, if there is one: the supervisor to that of the command
+    // prompt it was started from, the runtime host to the supervisor's, so
+    // that what a Java runtime in the host's process writes to the standard
+    // handles (its own messages, the application's System.out) can reach
+    // that prompt. The launcher itself writes nothing there: its trace is a
+    // file.
     AttachConsole(ATTACH_PARENT_PROCESS);
 
     // A path that does not fit in 260 bytes, or that the ANSI code page
@@ -48,11 +53,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     DWORD length = exact_module_file_name(nullptr, path, MAX_PATH + 1);
     if (length == 0 || length > MAX_PATH || !command_line_is_exact())
         return 0;
-    module_path = static_cast<char*>(malloc(length + 1));
-    if (module_path == nullptr)
-        return 0;
-    memcpy(module_path, path, length);
-    module_path[length] = '\0';
+    const char* module_path = path;
 
     // The exit code: the supervisor's is the application's (launcher.h).
     DWORD exit_code = 0;
@@ -60,21 +61,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     parent_is_same_image(module_path, &is_same);
     trace_start(is_same ? "host" : "supervisor");
     if (is_same) {
-        take_channel_option(command_tail);
+        HostContext host;
+        host.module_path = module_path;
+        take_channel_option(command_tail, &host);
         bool in_own_directory = enter_module_directory(module_path);
-        trace_places();
-        trace("channel %s, application arguments [%s]", channel != INVALID_HANDLE_VALUE ? "open" : "none",
-              application_arguments != nullptr ? application_arguments : "(none)");
-        read_options_files(module_path);
-        exit_code = find_runtime_and_start_application(module_path, in_own_directory);
-        free_options_files();
+        trace_places(module_path);
+        trace("channel %s, application arguments [%s]", host.channel ? "open" : "none",
+              host.application_arguments != nullptr ? host.application_arguments : "(none)");
+        read_options_files(module_path, &host.file_options);
+        exit_code = find_runtime_and_start_application(&host, in_own_directory);
     } else {
-        trace_places();
+        trace_places(module_path);
         exit_code = run_supervisor(module_path, command_tail);
     }
     trace("ends, exit code %lu", exit_code);
     trace_stop();
-    free(module_path);
-    module_path = nullptr;
     return static_cast<int>(exit_code);
 }

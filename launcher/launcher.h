@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "host_context.h"
+
 // The runtime host's exit code when no candidate started the application
 // (1157, "One of the library files needed to run this application cannot
 // be found."): far above the codes a Java application ends with (0 to
@@ -18,9 +20,10 @@ constexpr DWORD kNoRuntimeExitCode = ERROR_DLL_NOT_FOUND;
 // waited for then), or the Win32 error of a step of the supervisor.
 DWORD run_supervisor(const char* own_path, const char* command_tail);
 
-// Runtime host: searches the Java runtime and starts the application.
-// Unless `in_own_directory` (the host works from the launcher's directory),
-// the candidates that the current directory decides are passed over.
-// Returns 0 once a candidate started the application (and, in-process,
-// it has ended), or kNoRuntimeExitCode after the missing-runtime box.
-DWORD find_runtime_and_start_application(const char* own_path, bool in_own_directory);
+// Runtime host: searches the Java runtime and starts the application with
+// what `host` holds. Unless `in_own_directory` (the host works from the
+// launcher's directory), the candidates that the current directory decides
+// are passed over. Returns 0 once a candidate started the application
+// (and, in-process, it has ended), or kNoRuntimeExitCode after the
+// missing-runtime box; the channel is closed either way.
+DWORD find_runtime_and_start_application(HostContext* host, bool in_own_directory);

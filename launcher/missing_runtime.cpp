@@ -5,10 +5,10 @@
 #include <wchar.h>
 
 #include "application.h"
+#include "message_boxes.h"
 #include "message_text.h"
 #include "owners.h"
 #include "resource.h"
-#include "roles.h"
 #include "string_convert.h"
 #include "trace.h"
 
@@ -48,15 +48,17 @@ char* cut_middle(const char* text, size_t longest)
     size_t length = wcslen(wide.get());
     if (length <= longest)
         return wide_to_ansi(wide.get());
-    size_t head = longest / 3, tail = longest - head - 3;
+    static const wchar_t kEllipsis[] = L"...";
+    constexpr size_t kEllipsisLength = sizeof kEllipsis / sizeof kEllipsis[0] - 1;
+    size_t head = longest / 3, tail = longest - head - kEllipsisLength;
     // Never half a surrogate pair.
     if (head > 0 && IS_HIGH_SURROGATE(wide.get()[head - 1]))
         --head;
     if (IS_LOW_SURROGATE(wide.get()[length - tail]))
         --tail;
     wchar_t* cut = wide.get();
-    memmove(cut + head + 3, cut + length - tail, (tail + 1) * sizeof(wchar_t));
-    wmemcpy(cut + head, L"...", 3);
+    memmove(cut + head + kEllipsisLength, cut + length - tail, (tail + 1) * sizeof(wchar_t));
+    wmemcpy(cut + head, kEllipsis, kEllipsisLength);
     return wide_to_ansi(cut);
 }
 
@@ -64,7 +66,7 @@ char* cut_middle(const char* text, size_t longest)
 // width; an empty text when the system has none. Null without memory.
 char* system_text(DWORD code)
 {
-    unique_hlocal<char*> text;
+    unique_hlocal<char> text;
     if (system_text_line(code, &text) == 0)
         return static_cast<char*>(calloc(1, 1));
     return cut_middle(text.get(), kLongestSystemText);
@@ -96,8 +98,8 @@ char* reason_text(const CandidateOutcome& outcome)
 char* candidate_line(int number, const CandidateOutcome& outcome)
 {
     DWORD_PTR place_inserts[1] = {reinterpret_cast<DWORD_PTR>(outcome.place_name)};
-    unique_hlocal<char*> place(format_resource_text(outcome.place, place_inserts));
-    unique_hlocal<char*> reason(reason_text(outcome));
+    unique_hlocal<char> place(format_resource_text(outcome.place, place_inserts));
+    unique_hlocal<char> reason(reason_text(outcome));
     if (!place || !reason)
         return nullptr;
     if (outcome.path[0] == '\0') {
@@ -117,7 +119,7 @@ char* candidate_line(int number, const CandidateOutcome& outcome)
 // the piece (LocalFree). A piece that is null, or no memory, adds nothing.
 void append(unique_malloc<char>* text, const char* separator, char* piece)
 {
-    unique_hlocal<char*> owner(piece);
+    unique_hlocal<char> owner(piece);
     if (!owner || !*text)
         return;
     size_t length = strlen(text->get()), separator_length = strlen(separator), piece_length = strlen(piece);
@@ -153,7 +155,7 @@ int show_missing_runtime_box(const CandidateOutcome* outcomes, int count, const 
 {
     // The first paragraph as it always was; the box is not shown without it.
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
-    unique_hlocal<char*> first(format_resource_text(IDS_MISSING_RUNTIME, inserts));
+    unique_hlocal<char> first(format_resource_text(IDS_MISSING_RUNTIME, inserts));
     if (!first)
         return 0;
     unique_malloc<char> text(static_cast<char*>(malloc(strlen(first.get()) + 1)));

@@ -5,25 +5,12 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "ascii_case.h"
 #include "channel.h"
 #include "exact_ansi.h"
-#include "message_text.h"
 #include "owners.h"
 #include "processes.h"
 #include "string_convert.h"
-
-char* module_path = nullptr;
-HANDLE channel = INVALID_HANDLE_VALUE;
-const char* application_arguments = nullptr;
-
-namespace {
-
-char lower_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 DWORD parent_is_same_image(const char* own_path, bool* is_same)
 {
@@ -55,19 +42,16 @@ DWORD parent_is_same_image(const char* own_path, bool* is_same)
     }
     // The whole paths, letters A to Z in any case: a parent whose path is
     // only the beginning of the own one is another program.
-    bool same = strlen(own_path) == length;
-    for (DWORD i = 0; same && i < length; ++i)
-        same = lower_ascii(parent_path[i]) == lower_ascii(own_path[i]);
-    *is_same = same;
+    *is_same = strlen(own_path) == length && same_ascii_letters(parent_path, own_path, length);
     return 0;
 }
 
-void take_channel_option(const char* command_tail)
+void take_channel_option(const char* command_tail, HostContext* host)
 {
     if (command_tail == nullptr)
         return;
     int32_t number = 0;
-    if (!read_channel_option(command_tail, &number, &application_arguments))
+    if (!read_channel_option(command_tail, &number, &host->application_arguments))
         return;
     // Sign-extended to a handle, as the supervisor's handle value was cut to 32 bits.
     HANDLE inherited = reinterpret_cast<HANDLE>(static_cast<intptr_t>(number));
@@ -76,7 +60,7 @@ void take_channel_option(const char* command_tail)
         HANDLE copy = nullptr;
         if (DuplicateHandle(GetCurrentProcess(), inherited, GetCurrentProcess(), &copy, 0, FALSE,
                             DUPLICATE_SAME_ACCESS))
-            channel = copy;
+            host->channel.reset(copy);
         // Closed either way: no process the host starts may hold the write end.
         CloseHandle(inherited);
     }
@@ -86,6 +70,9 @@ bool enter_module_directory(const char* own_path)
 {
     char directory[MAX_PATH + 1];
     char* file_part = nullptr;
+    // MAX_PATH as the size, so MAX_PATH - 1 characters is the longest path
+    // that fits: with its NUL it is within the MAX_PATH characters that
+    // SetCurrentDirectoryA takes, and so is the directory cut from it.
     DWORD length = exact_full_path_name(own_path, MAX_PATH, directory, &file_part);
     if (length == 0 || length > MAX_PATH - 1)
         return false;
@@ -93,28 +80,4 @@ bool enter_module_directory(const char* own_path)
         return false;
     *file_part = '\0';
     return SetCurrentDirectoryA(directory) != 0;
-}
-
-char* format_resource_text(UINT string_id, const DWORD_PTR* inserts)
-{
-    unique_hlocal<char*> message;
-    if (!format_string_resource(string_id, inserts, &message))
-        return nullptr;
-    return message.release();
-}
-
-int show_resource_message(UINT string_id, const DWORD_PTR* inserts, const char* title, UINT style)
-{
-    unique_hlocal<char*> message(format_resource_text(string_id, inserts));
-    if (!message)
-        return 0;
-    return MessageBoxA(nullptr, message.get(), title, style);
-}
-
-int show_system_message(DWORD error, const char* title, UINT style)
-{
-    unique_hlocal<char*> text;
-    if (!system_text(error, &text))
-        return 0;
-    return MessageBoxA(nullptr, text.get(), title, style);
 }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "error_codes.h"
 #include "exact_ansi.h"
 #include "java_start.h"
 #include "file_attributes.h"
@@ -15,22 +16,31 @@
 
 namespace {
 
-bool done(DWORD result, const int* still_searching)
-{
-    return result == 0 && *still_searching == 0;
-}
-
 // The result of trying `what` at `path`, traced, and passed on unchanged.
-DWORD traced(DWORD result, const int* still_searching, const char* what, const char* path)
+DWORD traced(DWORD result, const SearchStep* step, const char* what, const char* path)
 {
-    if (done(result, still_searching))
+    if (*step == SearchStep::kStarted)
         trace("%s %s: the application was started", what, path);
+    else if (*step == SearchStep::kStop)
+        trace_result(result, "%s %s: the application was started, then a step failed", what, path);
     else
         trace_result(result, "%s %s, nothing started", what, path);
     return result;
 }
 
 const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
+
+// What a Java home holds, after its path.
+const char kClientLibrary[] = "\\bin\\client\\jvm.dll";
+const char kServerLibrary[] = "\\bin\\server\\jvm.dll";
+const char kJreDirectory[] = "\\jre";
+const char kJavawProgram[] = "\\bin\\javaw.exe";
+const char kJavaProgram[] = "\\bin\\java.exe";
+// The longest of them, its NUL included.
+constexpr size_t kLongestSuffix = sizeof kClientLibrary;
+static_assert(kLongestSuffix >= sizeof kServerLibrary && kLongestSuffix >= sizeof kJreDirectory &&
+                  kLongestSuffix >= sizeof kJavawProgram && kLongestSuffix >= sizeof kJavaProgram,
+              "room for every suffix");
 
 // Whether the library at `path` is built for 32-bit x86, by the machine
 // field of its PE header: such a jvm.dll never loads into this 64-bit
@@ -70,7 +80,8 @@ void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result
     } else if (result == ERROR_CLASS_DOES_NOT_EXIST) {
         note_outcome(outcome, IDS_REASON_MAIN_CLASS);
     } else if (result == ERROR_INVALID_FUNCTION || result == ERROR_NOT_ENOUGH_MEMORY || result == ERROR_OUTOFMEMORY) {
-        // No main method, or no memory: the VM was there.
+        // No main method, or no memory (8 for the application's arguments,
+        // 14 for the option records): the VM was there.
         note_outcome(outcome, IDS_REASON_OTHER, result);
     } else {
         // The loader's codes, and GetProcAddress's for a library without JNI_CreateJavaVM.
@@ -92,7 +103,8 @@ void note_process_result(CandidateOutcome* outcome, const char* program, bool se
 
 }  // namespace
 
-DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_searching, CandidateOutcome* outcome)
+DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_process, SearchStep* step,
+                           CandidateOutcome* outcome)
 {
     if (!is_directory(directory)) {
         trace_result(ERROR_FILE_NOT_FOUND, "directory %s is not a directory", directory);
@@ -101,8 +113,7 @@ DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_se
     }
     trace("directory %s, in-process starts %s", directory, allow_in_process ? "allowed" : "not allowed");
     size_t length = strlen(directory);
-    // Room for the longest suffix, "\bin\client\jvm.dll", and the NUL.
-    unique_malloc<char> work(static_cast<char*>(malloc(length + 20)));
+    unique_malloc<char> work(static_cast<char*>(malloc(length + kLongestSuffix)));
     if (!work) {
         note_outcome(outcome, IDS_REASON_OTHER, ERROR_OUTOFMEMORY);
         return ERROR_OUTOFMEMORY;
@@ -114,50 +125,49 @@ DWORD probe_java_directory(char* directory, bool allow_in_process, int* still_se
     char* suffix = candidate + length;
 
     if (allow_in_process) {
-        memcpy(suffix, "\\bin\\client\\jvm.dll", 20);
-        DWORD result = traced(start_vm_in_process(candidate, directory, still_searching), still_searching,
-                              "in-process start", candidate);
-        if (done(result, still_searching))
-            return 0;
+        memcpy(suffix, kClientLibrary, sizeof kClientLibrary);
+        DWORD result =
+            traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
+        if (search_ends(*step))
+            return result;
         note_vm_result(outcome, candidate, result);
-        memcpy(suffix, "\\bin\\server\\jvm.dll", 20);
-        result = traced(start_vm_in_process(candidate, directory, still_searching), still_searching,
-                        "in-process start", candidate);
-        if (done(result, still_searching))
-            return 0;
+        memcpy(suffix, kServerLibrary, sizeof kServerLibrary);
+        result = traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
+        if (search_ends(*step))
+            return result;
         note_vm_result(outcome, candidate, result);
     }
     // A development kit keeps its runtime in jre\; never below a jre.
-    if (length > 3 && _stricmp(directory + length - 4, "\\jre") != 0) {
-        memcpy(suffix, "\\jre", 5);
-        if (done(traced(probe_java_directory(candidate, allow_in_process, still_searching, outcome), still_searching,
-                        "directory", candidate),
-                 still_searching))
-            return 0;
+    constexpr size_t kJreLength = sizeof kJreDirectory - 1;
+    if (length >= kJreLength && _stricmp(directory + length - kJreLength, kJreDirectory) != 0) {
+        memcpy(suffix, kJreDirectory, sizeof kJreDirectory);
+        DWORD result = traced(probe_java_directory(host, candidate, allow_in_process, step, outcome), step,
+                              "directory", candidate);
+        if (search_ends(*step))
+            return result;
     }
-    memcpy(suffix, "\\bin\\javaw.exe", 15);
-    DWORD result = traced(start_java_process(candidate, false, still_searching), still_searching, "external start",
-                          candidate);
-    if (done(result, still_searching))
-        return 0;
+    memcpy(suffix, kJavawProgram, sizeof kJavawProgram);
+    DWORD result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate);
+    if (search_ends(*step))
+        return result;
     note_process_result(outcome, candidate, false, result);
-    memcpy(suffix, "\\bin\\java.exe", 14);
-    result = traced(start_java_process(candidate, false, still_searching), still_searching, "external start",
-                    candidate);
-    if (!done(result, still_searching))
+    memcpy(suffix, kJavaProgram, sizeof kJavaProgram);
+    result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate);
+    if (!search_ends(*step))
         note_process_result(outcome, candidate, false, result);
     return result;
 }
 
-DWORD probe_search_path(const char* program, int* still_searching, CandidateOutcome* outcome)
+DWORD probe_search_path(HostContext* host, const char* program, SearchStep* step, CandidateOutcome* outcome)
 {
-    DWORD result = start_java_process(program, true, still_searching);
-    if (!done(result, still_searching))
+    DWORD result = start_java_process(host, program, true, step);
+    if (!search_ends(*step))
         note_process_result(outcome, program, true, result);
     return result;
 }
 
-DWORD probe_environment_variable(const char* variable, int* still_searching, CandidateOutcome* outcome)
+DWORD probe_environment_variable(HostContext* host, const char* variable, SearchStep* step,
+                                 CandidateOutcome* outcome)
 {
     char value[MAX_PATH + 1];
     DWORD length = exact_environment_variable(variable, value, MAX_PATH + 1);
@@ -173,19 +183,21 @@ DWORD probe_environment_variable(const char* variable, int* still_searching, Can
         return error;
     }
     if (length > MAX_PATH) {
-        trace_result(ERROR_NOT_ENOUGH_MEMORY, "%s is longer than %d bytes", variable, MAX_PATH);
+        trace_result(kErrorDoesNotFit, "%s is longer than %d bytes", variable, MAX_PATH);
         note_outcome(outcome, IDS_REASON_PATH_TOO_LONG);
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return kErrorDoesNotFit;
     }
     trace("%s is %s", variable, value);
     note_place(outcome, value);
-    return probe_java_directory(value, true, still_searching, outcome);
+    return probe_java_directory(host, value, true, step, outcome);
 }
 
 DWORD query_registry_string(HKEY key, const char* name, char** out_text)
 {
     // Read in UTF-16 and converted exactly: the ANSI read would hand on
-    // look-alikes of the characters the code page lacks.
+    // look-alikes of the characters the code page lacks. A failed
+    // allocation gives ERROR_NOT_ENOUGH_MEMORY, not ERROR_OUTOFMEMORY: the
+    // documented code for this case is 8.
     unique_malloc<wchar_t> wide_name(ansi_to_wide(name));
     if (!wide_name)
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -225,7 +237,7 @@ void note_registry_failure(CandidateOutcome* outcome, DWORD error)
         note_outcome(outcome, IDS_REASON_OTHER, error);
 }
 
-DWORD probe_registry_hive(HKEY root, int* still_searching, CandidateOutcome* outcome)
+DWORD probe_registry_hive(HostContext* host, HKEY root, SearchStep* step, CandidateOutcome* outcome)
 {
     unique_hkey key;
     LSTATUS status = RegOpenKeyExA(root, kRegistrationKey, 0, KEY_QUERY_VALUE, key.put());
@@ -266,9 +278,9 @@ DWORD probe_registry_hive(HKEY root, int* still_searching, CandidateOutcome* out
     note_place(outcome, home ? home.get() : library.get());
 
     if (library) {
-        DWORD result = traced(start_vm_in_process(library.get(), home.get(), still_searching), still_searching,
+        DWORD result = traced(start_vm_in_process(host, library.get(), home.get(), step), step,
                               "in-process start", library.get());
-        if (!done(result, still_searching)) {
+        if (!search_ends(*step)) {
             if (is_file(library.get()))
                 note_vm_result(outcome, library.get(), result);
             else
@@ -276,13 +288,13 @@ DWORD probe_registry_hive(HKEY root, int* still_searching, CandidateOutcome* out
         }
         if (!home)
             return result;
-        if (done(result, still_searching))
-            return 0;
-        return probe_java_directory(home.get(), false, still_searching, outcome);
+        if (search_ends(*step))
+            return result;
+        return probe_java_directory(host, home.get(), false, step, outcome);
     }
-    if (!home || *still_searching == 0) {
+    if (!home || search_ends(*step)) {
         note_outcome(outcome, IDS_REASON_NOT_REGISTERED);
         return 0;
     }
-    return probe_java_directory(home.get(), true, still_searching, outcome);
+    return probe_java_directory(host, home.get(), true, step, outcome);
 }

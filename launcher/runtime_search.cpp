@@ -4,21 +4,21 @@
 #include <string.h>
 
 #include "exact_ansi.h"
+#include "host_context.h"
 #include "java_start.h"
 #include "launcher.h"
 #include "application.h"
-#include "channel.h"
+#include "message_boxes.h"
 #include "missing_runtime.h"
 #include "owners.h"
 #include "resource.h"
-#include "roles.h"
 #include "trace.h"
 
 namespace {
 
 // The first candidate: the current directory, which the runtime host made
 // the launcher's own.
-DWORD probe_current_directory(int* still_searching, CandidateOutcome* outcome)
+DWORD probe_current_directory(HostContext* host, SearchStep* step, CandidateOutcome* outcome)
 {
     DWORD size = exact_current_directory(0, nullptr);
     if (size == 0) {
@@ -38,7 +38,7 @@ DWORD probe_current_directory(int* still_searching, CandidateOutcome* outcome)
         return error;
     }
     note_place(outcome, directory.get());
-    return probe_java_directory(directory.get(), true, still_searching, outcome);
+    return probe_java_directory(host, directory.get(), true, step, outcome);
 }
 
 // The candidates: how the trace names them, and how the missing-runtime
@@ -61,17 +61,17 @@ const Candidate kCandidates[] = {
 constexpr int kCandidateCount = sizeof kCandidates / sizeof kCandidates[0];
 
 // Candidate `index` (1 to 8) of the search order.
-DWORD try_candidate(int index, int* still_searching, CandidateOutcome* outcome)
+DWORD try_candidate(HostContext* host, int index, SearchStep* step, CandidateOutcome* outcome)
 {
     switch (index) {
-    case 1: return probe_current_directory(still_searching, outcome);
-    case 2: return probe_environment_variable("JAVA_HOME", still_searching, outcome);
-    case 3: return probe_environment_variable("JRE_HOME", still_searching, outcome);
-    case 4: return probe_environment_variable("JDK_HOME", still_searching, outcome);
-    case 5: return probe_registry_hive(HKEY_CURRENT_USER, still_searching, outcome);
-    case 6: return probe_registry_hive(HKEY_LOCAL_MACHINE, still_searching, outcome);
-    case 7: return probe_search_path("javaw.exe", still_searching, outcome);
-    default: return probe_search_path("java.exe", still_searching, outcome);
+    case 1: return probe_current_directory(host, step, outcome);
+    case 2: return probe_environment_variable(host, "JAVA_HOME", step, outcome);
+    case 3: return probe_environment_variable(host, "JRE_HOME", step, outcome);
+    case 4: return probe_environment_variable(host, "JDK_HOME", step, outcome);
+    case 5: return probe_registry_hive(host, HKEY_CURRENT_USER, step, outcome);
+    case 6: return probe_registry_hive(host, HKEY_LOCAL_MACHINE, step, outcome);
+    case 7: return probe_search_path(host, "javaw.exe", step, outcome);
+    default: return probe_search_path(host, "java.exe", step, outcome);
     }
 }
 
@@ -100,24 +100,21 @@ void note_passed_over(int index, const char* own_path, CandidateOutcome* outcome
 
 // Tells the supervisor, when it follows, that no application runs: the
 // record of two zeros, then the channel closes.
-void report_nothing_started()
+void report_nothing_started(HostContext* host)
 {
-    if (channel == INVALID_HANDLE_VALUE)
+    if (!host->channel)
         return;
-    ChannelRecord record = {0, 0};
-    DWORD written = 0;
-    bool sent = WriteFile(channel, &record, sizeof record, &written, nullptr) && written == sizeof record;
-    FlushFileBuffers(channel);
+    bool sent = send_channel_record(host, 0, 0);
     trace("reported over the channel that nothing was started%s", sent ? "" : ": not sent");
-    CloseHandle(channel);
-    channel = INVALID_HANDLE_VALUE;
+    close_channel(host);
 }
 
 }  // namespace
 
-DWORD find_runtime_and_start_application(const char* own_path, bool in_own_directory)
+DWORD find_runtime_and_start_application(HostContext* host, bool in_own_directory)
 {
-    int still_searching = 1;
+    const char* own_path = host->module_path;
+    SearchStep step = SearchStep::kTryNext;
     CandidateOutcome outcomes[kCandidateCount];
     for (int index = 1; index <= kCandidateCount; ++index) {
         const Candidate& candidate = kCandidates[index - 1];
@@ -132,12 +129,16 @@ DWORD find_runtime_and_start_application(const char* own_path, bool in_own_direc
             note_passed_over(index, own_path, outcome);
             continue;
         }
-        // A candidate is done when it returned 0 and started the application.
         trace("candidate %d, %s", index, candidate.trace_name);
-        DWORD result = try_candidate(index, &still_searching, outcome);
-        if (result == 0 && still_searching == 0) {
+        DWORD result = try_candidate(host, index, &step, outcome);
+        if (step == SearchStep::kStarted) {
             trace("candidate %d started the application", index);
             return 0;
+        }
+        if (step == SearchStep::kStop) {
+            trace_result(result, "candidate %d, %s, started the application, then failed", index,
+                         candidate.trace_name);
+            return result;
         }
         trace_result(result, "candidate %d, %s, started nothing", index, candidate.trace_name);
     }
@@ -149,6 +150,6 @@ DWORD find_runtime_and_start_application(const char* own_path, bool in_own_direc
         if (error != 0)
             show_system_message(error, own_path, MB_ICONERROR);
     }
-    report_nothing_started();
+    report_nothing_started(host);
     return kNoRuntimeExitCode;
 }

@@ -10,10 +10,10 @@
 #include "exact_ansi.h"
 #include "launcher.h"
 #include "file_attributes.h"
+#include "message_boxes.h"
 #include "owners.h"
 #include "processes.h"
 #include "resource.h"
-#include "roles.h"
 #include "trace.h"
 
 namespace {
@@ -92,7 +92,7 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
     unique_malloc<char> line(make_host_command_line(
         static_cast<int32_t>(reinterpret_cast<intptr_t>(write_end.get())), command_tail));
     if (!line) {
-        *cycle_exit_code = ERROR_NOT_ENOUGH_MEMORY;
+        *cycle_exit_code = ERROR_OUTOFMEMORY;
         return false;
     }
     unique_malloc<char> lock(lock_file_path());

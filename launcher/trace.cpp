@@ -79,7 +79,8 @@ void write_formatted(const char* suffix, const char* format, va_list arguments)
     if (text_length < 0)
         return;
     size_t suffix_length = strlen(suffix);
-    size_t size = static_cast<size_t>(head_length) + static_cast<size_t>(text_length) + suffix_length + 3;
+    static const char kLineEnd[] = "\r\n";
+    size_t size = static_cast<size_t>(head_length) + static_cast<size_t>(text_length) + suffix_length + sizeof kLineEnd;
     unique_malloc<char> line(static_cast<char*>(malloc(size)));
     if (!line)
         return;
@@ -88,7 +89,7 @@ void write_formatted(const char* suffix, const char* format, va_list arguments)
     if (_vsnprintf(text, static_cast<size_t>(text_length) + 1, format, arguments) != text_length)
         return;
     memcpy(text + text_length, suffix, suffix_length);
-    memcpy(text + text_length + suffix_length, "\r\n", 3);
+    memcpy(text + text_length + suffix_length, kLineEnd, sizeof kLineEnd);
     write_line(line.get());
 }
 
@@ -133,7 +134,7 @@ void trace_result(DWORD code, const char* format, ...)
         return;
     DWORD error = GetLastError();
     char suffix[600];
-    unique_hlocal<char*> text;
+    unique_hlocal<char> text;
     DWORD length = system_text_line(code, &text);
     _snprintf(suffix, sizeof suffix, ": %lu (%s)", code, length > 0 ? text.get() : "no system text");
     suffix[sizeof suffix - 1] = '\0';

@@ -53,7 +53,7 @@ UINT hint_string(DWORD hint, bool* names_folder)
 // The next step for the failure recorded with `code`, formatted into
 // `hint` (released with LocalFree); stays empty when the record holds
 // another code, its cause has no step, or the text cannot be had.
-void format_hint(DWORD code, unique_hlocal<char*>* hint)
+void format_hint(DWORD code, unique_hlocal<char>* hint)
 {
     if (last_error_code() != code)
         return;
@@ -145,13 +145,13 @@ DWORD show_error_report(DWORD code)
 {
     if (setup_options.quiet)
         return code;
-    unique_hlocal<char*> code_text;
+    unique_hlocal<char> code_text;
     if (!system_text(code, &code_text))
         return code;
 
     const char* file = last_error_file();
     const char* title = program_title();
-    unique_hlocal<char*> report;
+    unique_hlocal<char> report;
     if (file != nullptr) {
         DWORD_PTR inserts[5] = {
             reinterpret_cast<DWORD_PTR>(title != nullptr ? title : kFallbackTitle),
@@ -163,7 +163,7 @@ DWORD show_error_report(DWORD code)
         format_string_resource(IDS_ERROR_REPORT, inserts, &report);
     }
     const char* text = report ? report.get() : code_text.get();
-    unique_hlocal<char*> hint;
+    unique_hlocal<char> hint;
     format_hint(code, &hint);
     unique_malloc<char> with_hint(hint ? join_paragraphs(text, hint.get()) : nullptr);
     if (with_hint)

@@ -55,7 +55,7 @@ void take_installation_directory(const char* text)
         return;
     }
     int count = 0;
-    unique_hlocal<wchar_t**> arguments(CommandLineToArgvW(wide.get(), &count));
+    unique_hlocal<wchar_t*> arguments(CommandLineToArgvW(wide.get(), &count));
     if (!arguments) {
         RECORD(GetLastError());
         return;
@@ -140,7 +140,7 @@ DWORD read_command_line(const wchar_t* command_line)
 
     // The split only tells the program's own name, which the argument text follows.
     int count = 0;
-    unique_hlocal<wchar_t**> arguments(CommandLineToArgvW(command_line, &count));
+    unique_hlocal<wchar_t*> arguments(CommandLineToArgvW(command_line, &count));
     if (!arguments) {
         DWORD error = GetLastError();
         RECORD(error);

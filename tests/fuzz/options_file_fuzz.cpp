@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "options_file.h"
+#include "options_file_text.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 
 #include "application.h"
 #include "launcher.h"
+#include "message_boxes.h"
 #include "report_rows.h"
 #include "roles.h"
 
@@ -47,7 +48,7 @@ DWORD WINAPI end_at_once(LPVOID)
 
 // The runtime host's side of PROBE_HOST_RECORD: starts the child, reports
 // it as `mode` asks, and tells what became of it.
-std::string report_child(const std::string& mode)
+std::string report_child(HostContext* host, const std::string& mode)
 {
     char line[2048] = "";
     GetEnvironmentVariableA("PROBE_HOST_CHILD", line, sizeof line);
@@ -68,10 +69,8 @@ std::string report_child(const std::string& mode)
     } else if (mode == "running") {
         ResumeThread(child.hThread);
     }
-    DWORD written = 0;
-    WriteFile(channel, record, sizeof record, &written, nullptr);
-    CloseHandle(channel);
-    channel = INVALID_HANDLE_VALUE;
+    send_channel_record(host, record[0], record[1]);
+    close_channel(host);
     std::string report;
     if (WaitForSingleObject(child.hProcess, 15000) == WAIT_OBJECT_0) {
         DWORD code = 0;
@@ -149,9 +148,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 
     char search[16];
     if (GetEnvironmentVariableA("PROBE_SEARCH", search, sizeof search) > 0) {
-        take_channel_option(command_tail);
+        HostContext host;
+        host.module_path = path;
+        take_channel_option(command_tail, &host);
         bool entered = strcmp(search, "stays") != 0 && enter_module_directory(path);
-        return static_cast<int>(find_runtime_and_start_application(path, entered));
+        return static_cast<int>(find_runtime_and_start_application(&host, entered));
     }
 
     char supervise[8];
@@ -160,15 +161,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         parent_is_same_image(path, &host);
         if (!host)
             return static_cast<int>(run_supervisor(path, command_tail));
-        take_channel_option(command_tail);
+        HostContext context;
+        take_channel_option(command_tail, &context);
         char output[MAX_PATH + 1];
         if (GetEnvironmentVariableA("PROBE_CHILD_OUTPUT", output, sizeof output) > 0)
             SetEnvironmentVariableA("SETUP_PROBE_OUTPUT", output);
         char mode[32];
         if (GetEnvironmentVariableA("PROBE_HOST_RECORD", mode, sizeof mode) > 0)
-            return write_report(report_child(mode));
+            return write_report(report_child(&context, mode));
         return write_report("host_line=" + escape_row_value(GetCommandLineA()) + "\nchannel=" +
-                            (channel != INVALID_HANDLE_VALUE ? "open" : "none") + "\n");
+                            (context.channel ? "open" : "none") + "\n");
     }
 
     bool is_same = false;
@@ -178,15 +180,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     const char* option = command_tail ? strstr(command_tail, "channel=") : nullptr;
     if (option != nullptr)
         named = reinterpret_cast<HANDLE>(static_cast<intptr_t>(atol(option + 8)));
-    take_channel_option(command_tail);
+    HostContext host;
+    take_channel_option(command_tail, &host);
     DWORD flags = 0;
     std::string report = "is_same=" + (error != 0 ? "error:" + std::to_string(error) : std::to_string(is_same)) + "\n";
-    report += std::string("channel=") + (channel != INVALID_HANDLE_VALUE ? "open" : "none") + "\n";
-    report += "arguments=" + (application_arguments ? escape_row_value(application_arguments) : std::string("null")) +
-              "\n";
+    report += std::string("channel=") + (host.channel ? "open" : "none") + "\n";
+    report += "arguments=" +
+              (host.application_arguments ? escape_row_value(host.application_arguments) : std::string("null")) + "\n";
     report += std::string("inherited=") +
               (named != nullptr && GetHandleInformation(named, &flags) ? "open" : "closed") + "\n";
-    if (channel != INVALID_HANDLE_VALUE)
-        CloseHandle(channel);
+    close_channel(&host);
     return write_report(report);
 }

@@ -1,5 +1,5 @@
 // The launcher declares the few JNI types and table slots it uses itself
-// (launcher/jni.h); the stand-in runtime implements the same declarations,
+// (launcher/jni_subset.h); the stand-in runtime implements the same declarations,
 // so the two would agree on a wrong slot. Here every slot index and
 // structure layout is compared with the Java runtime's own jni.h.
 #include <jni.h>

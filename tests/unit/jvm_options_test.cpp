@@ -11,7 +11,7 @@
 #include "java_start.h"
 #include "jvm_options.h"
 #include "option_quoting.h"
-#include "options_file.h"
+#include "options_file_text.h"
 #include "programs.h"
 
 namespace {
@@ -27,7 +27,7 @@ TEST(JvmOptions, NulFormHoldsSixStringsAndAnEmptyOne)
 {
     char* buffer = nullptr;
     int count = 0;
-    ASSERT_EQ(build_jvm_options(0, '\0', 0, &buffer, &count), 0u);
+    ASSERT_EQ(build_jvm_options(nullptr, 0, 0, '\0', 0, &buffer, &count), 0u);
     ASSERT_EQ(count, 6);
     std::vector<std::string> options;
     const char* at = buffer;
@@ -41,7 +41,7 @@ TEST(JvmOptions, NulFormHoldsSixStringsAndAnEmptyOne)
 TEST(JvmOptions, CommandLineFormQuotesThePropertiesAndLeavesTheRoomAsked)
 {
     char* buffer = nullptr;
-    ASSERT_EQ(build_jvm_options(9, ' ', 40, &buffer, nullptr), 0u);
+    ASSERT_EQ(build_jvm_options(nullptr, 0, 9, ' ', 40, &buffer, nullptr), 0u);
     std::string text = buffer + 9;
     std::string native = native_path();
     EXPECT_EQ(text, "-Djava.class.path=lib\\felix.jar;qm-bundles\\qm-launcher.jar;qm-bundles\\util.jar;lib "
@@ -58,17 +58,11 @@ TEST(JvmOptions, CommandLineFormQuotesThePropertiesAndLeavesTheRoomAsked)
 TEST(JvmOptions, TheOptionsFilesOptionsFollowTheSixInBothForms)
 {
     static char file_options[] = "-Xmx1g\0-Dq=a \"b\" C:\\x\\\0";
-    file_jvm_options = file_options;
-    file_jvm_options_size = sizeof file_options - 1;
-    file_jvm_option_count = 2;
     char* nul_form = nullptr;
     int count = 0;
-    DWORD nul_result = build_jvm_options(0, '\0', 0, &nul_form, &count);
+    DWORD nul_result = build_jvm_options(file_options, 2, 0, '\0', 0, &nul_form, &count);
     char* line = nullptr;
-    DWORD line_result = build_jvm_options(4, ' ', 3, &line, nullptr);
-    file_jvm_options = nullptr;
-    file_jvm_options_size = 0;
-    file_jvm_option_count = 0;
+    DWORD line_result = build_jvm_options(file_options, 2, 4, ' ', 3, &line, nullptr);
     ASSERT_EQ(nul_result, 0u);
     ASSERT_EQ(line_result, 0u);
 
@@ -105,7 +99,7 @@ TEST(JvmOptions, ADeepWorkingDirectoryGivesTheRelativeNativeDirectory)
     ASSERT_TRUE(SetCurrentDirectoryW(deep.c_str()));
     char* buffer = nullptr;
     int count = 0;
-    DWORD result = build_jvm_options(0, '\0', 0, &buffer, &count);
+    DWORD result = build_jvm_options(nullptr, 0, 0, '\0', 0, &buffer, &count);
     SetCurrentDirectoryW(saved);
     ASSERT_EQ(result, 0u);
     const char* option = buffer;
@@ -147,16 +141,10 @@ TEST(JvmOptions, AtTheirLongestTheOptionsLeaveRoomForTheArgumentsTheyPromise)
         length += quoted_option_length(text.c_str()) + 1;
     }
     ASSERT_EQ(length, kOptionsFilesMaxCommandLineBytes);
-    file_jvm_options = &block[0];
-    file_jvm_options_size = block.size();
-    file_jvm_option_count = 4;
 
     const size_t first_word = MAX_PATH + 3;  // budgeted: a quoted full path and its blank
     char* line = nullptr;
-    DWORD result = build_jvm_options(first_word, ' ', strlen(kMainClass), &line, nullptr);
-    file_jvm_options = nullptr;
-    file_jvm_options_size = 0;
-    file_jvm_option_count = 0;
+    DWORD result = build_jvm_options(block.c_str(), 4, first_word, ' ', strlen(kMainClass), &line, nullptr);
     SetCurrentDirectoryW(saved);
     ASSERT_EQ(result, 0u);
     std::string options = line + first_word;

@@ -7,7 +7,7 @@
 #include "case_names.h"
 #include "expected_options.h"
 #include "option_quoting.h"
-#include "options_file.h"
+#include "options_file_text.h"
 
 namespace {
 

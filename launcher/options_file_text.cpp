@@ -1,42 +1,45 @@
-#include "options_file.h"
+#include "options_file_text.h"
 
 #include <string.h>
 
+#include "application.h"
+#include "ascii_case.h"
+
 namespace {
 
+// The well-formed UTF-8 sequences that do not start with an ASCII byte, by
+// their first byte: their length and the bounds of their second byte
+// (further bytes are 0x80 to 0xBF). The bounds leave out overlong forms,
+// surrogates and values above U+10FFFF.
+struct Utf8Lead {
+    unsigned char first, last;
+    size_t length;
+    unsigned char low, high;
+};
+const Utf8Lead kUtf8Leads[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
 // Length of the well-formed UTF-8 sequence at `at` (at most `left` bytes),
-// or 0 when it is not one: overlong forms, surrogates and values above
-// U+10FFFF are refused like stray and cut-off bytes.
+// or 0 when it is not one: ill-formed sequences are refused like stray and
+// cut-off bytes.
 size_t utf8_sequence_length(const unsigned char* at, size_t left)
 {
-    unsigned char lead = at[0];
-    if (lead < 0x80)
+    if (at[0] < 0x80)
         return 1;
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (left < length || at[1] < low || at[1] > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (at[i] < 0x80 || at[i] > 0xBF)
+    for (const Utf8Lead& lead : kUtf8Leads) {
+        if (at[0] < lead.first || at[0] > lead.last)
+            continue;
+        if (left < lead.length || at[1] < lead.low || at[1] > lead.high)
             return 0;
-    return length;
+        for (size_t i = 2; i < lead.length; ++i)
+            if (at[i] < 0x80 || at[i] > 0xBF)
+                return 0;
+        return lead.length;
+    }
+    return 0;
 }
 
 bool is_blank(char c)
@@ -49,18 +52,18 @@ bool starts_with(const char* text, const char* prefix)
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
+// Whether the `length` bytes at `name` are the whole of `word`.
+bool is_name(const char* name, size_t length, const char* word)
+{
+    return strlen(word) == length && strncmp(name, word, length) == 0;
+}
+
 // The word itself, or the word followed by ':' and anything.
 bool is_switch(const char* option, const char* word)
 {
     size_t length = strlen(word);
     return strncmp(option, word, length) == 0 && (option[length] == '\0' || option[length] == ':');
 }
-
-// The properties of the launcher's own option list (jvm_options.cpp).
-const char* const kOwnProperties[] = {
-    "java.class.path",   "felix.config.properties", "java.util.logging.config.file",
-    "java.library.path", "jna.library.path",        "quillmere.QM_HOME_DIR_NAME",
-};
 
 const char* const kSwitches[] = {
     "-verbose",          "-ea", "-da", "-esa", "-dsa", "-enableassertions", "-disableassertions",
@@ -73,19 +76,6 @@ const char* const kValuePrefixes[] = {
     "--add-reads=", "--add-modules=", "--enable-native-access=",
 };
 
-// Whether the first `length` bytes of `a` and `b` are the same letters,
-// whichever their case (ASCII only).
-bool same_letters(const char* a, const char* b, size_t length)
-{
-    for (size_t i = 0; i < length; ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // Whether the runtime would read further options from the file `option`
 // names: HotSpot's -XX:VMOptionsFile= and -XX:Flags=, OpenJ9's
 // -Xoptionsfile=. In any case and with a sign too: the VMs' own rules are
@@ -93,7 +83,7 @@ bool same_letters(const char* a, const char* b, size_t length)
 bool reads_options_file(const char* option)
 {
     static const char kOpenJ9[] = "-Xoptionsfile";
-    if (strlen(option) >= sizeof kOpenJ9 - 1 && same_letters(option, kOpenJ9, sizeof kOpenJ9 - 1))
+    if (strlen(option) >= sizeof kOpenJ9 - 1 && same_ascii_letters(option, kOpenJ9, sizeof kOpenJ9 - 1))
         return true;
     if (!starts_with(option, "-XX:"))
         return false;
@@ -103,7 +93,7 @@ bool reads_options_file(const char* option)
     size_t length = strcspn(name, "=");
     static const char* const kHotSpot[] = {"VMOptionsFile", "Flags"};
     for (const char* word : kHotSpot)
-        if (strlen(word) == length && same_letters(name, word, length))
+        if (strlen(word) == length && same_ascii_letters(name, word, length))
             return true;
     return false;
 }
@@ -119,8 +109,10 @@ const char* refused_option_reason(const char* option)
         size_t name_length = strcspn(name, "=");
         if (name_length == 0)
             return "sets a property without a name";
-        for (const char* own : kOwnProperties)
-            if (strlen(own) == name_length && strncmp(name, own, name_length) == 0)
+        if (is_name(name, name_length, kClassPathProperty))
+            return "sets a property that the launcher sets itself";
+        for (const LauncherProperty& own : kLauncherProperties)
+            if (is_name(name, name_length, own.name))
                 return "sets a property that the launcher sets itself";
         return nullptr;
     }
@@ -158,7 +150,9 @@ uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsF
     // Lines are moved down in place, each option followed by a NUL: the
     // output never overtakes the input, since every line but the last
     // gives up its line feed; the last may need the byte after the text.
-    size_t read = size >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    constexpr size_t kMarkLength = sizeof kByteOrderMark - 1;
+    size_t read = size >= kMarkLength && memcmp(text, kByteOrderMark, kMarkLength) == 0 ? kMarkLength : 0;
     size_t write = 0;
     int count = 0;
     uint32_t line = 0;

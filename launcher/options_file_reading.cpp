@@ -1,6 +1,5 @@
-// The options files: <name>.vmoptions beside the launcher (for the whole
-// installation) and under %APPDATA%\Brackmoor VC\ (for the user), named
-// after the launcher's own file, read once by the runtime host.
+#include "options_file_reading.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,25 +7,16 @@
 #include "application.h"
 #include "exact_ansi.h"
 #include "file_attributes.h"
-#include "jvm_options.h"
 #include "option_quoting.h"
-#include "options_file.h"
+#include "options_file_text.h"
 #include "owners.h"
 #include "path_names.h"
 #include "string_convert.h"
 #include "trace.h"
 
-char* file_jvm_options = nullptr;
-size_t file_jvm_options_size = 0;
-int file_jvm_option_count = 0;
-
 namespace {
 
 constexpr char kOptionsExtension[] = ".vmoptions";
-
-// What the files read so far take on the java.exe command line (never
-// beyond kOptionsFilesMaxCommandLineBytes).
-size_t file_jvm_options_line_length = 0;
 
 // Why a file adds nothing, for the trace: `code` and its words.
 void trace_ignored(const char* path, DWORD code, const char* reason, uint32_t line)
@@ -77,9 +67,9 @@ DWORD read_whole_file(const char* path, char** out_bytes, size_t* out_size, cons
     return 0;
 }
 
-// Appends the options of the file at `path` to file_jvm_options, in the
-// ANSI code page, or nothing at all; every outcome is traced.
-void read_options_file(const char* path)
+// Appends the options of the file at `path` to *options, in the ANSI code
+// page, or nothing at all; every outcome is traced.
+void read_options_file(const char* path, FileJvmOptions* options)
 {
     char* bytes_text = nullptr;
     size_t size = 0;
@@ -106,57 +96,63 @@ void read_options_file(const char* path)
     size_t ansi_size = 0;
     char* ansi[kOptionsFileMaxOptions];
     const char* option = bytes.get();
-    bool converted = true;
+    DWORD conversion_error = 0;
     int done = 0;
-    for (; done < count && converted; ++done, option += strlen(option) + 1) {
+    for (; done < count && conversion_error == 0; ++done, option += strlen(option) + 1) {
         ansi[done] = nullptr;
         int wide_size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, nullptr, 0);
         unique_malloc<wchar_t> wide(wide_size > 0 ? static_cast<wchar_t*>(malloc(sizeof(wchar_t) * wide_size))
                                                  : nullptr);
-        converted = wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) ==
-                                wide_size;
+        // The text is UTF-8 (parse_options_file): only memory can lack here.
+        bool widened =
+            wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) == wide_size;
         // wide_to_ansi is exact or gives nothing: no look-alike reaches the runtime.
-        if (converted)
-            ansi[done] = wide_to_ansi(wide.get());
-        converted = ansi[done] != nullptr;
-        if (converted)
+        ansi[done] = widened ? wide_to_ansi(wide.get()) : nullptr;
+        if (ansi[done] != nullptr)
             ansi_size += strlen(ansi[done]) + 1;
+        else if (widened && GetLastError() == ERROR_NO_UNICODE_TRANSLATION)
+            conversion_error = ERROR_NO_UNICODE_TRANSLATION;
+        else
+            conversion_error = ERROR_OUTOFMEMORY;
     }
+    bool converted = conversion_error == 0;
     // As the external start writes them: both starts get the same options,
     // so a file that would make that command line too long is no one's.
     size_t line_length = 0;
     for (int i = 0; converted && i < count; ++i)
         line_length += quoted_option_length(ansi[i]) + 1;
-    bool fits = line_length <= kOptionsFilesMaxCommandLineBytes - file_jvm_options_line_length;
+    bool fits = line_length <= kOptionsFilesMaxCommandLineBytes - options->command_line_length;
     char* joined = nullptr;
     if (converted && fits && count > 0)
-        joined = static_cast<char*>(realloc(file_jvm_options, file_jvm_options_size + ansi_size));
+        joined = static_cast<char*>(realloc(options->options.get(), options->size + ansi_size));
     if (converted && count == 0) {
         trace("options file %s: read, no options", path);
     } else if (joined != nullptr) {
-        file_jvm_options = joined;
-        char* at = joined + file_jvm_options_size;
+        // realloc freed the old block or kept it: the owner takes the new one.
+        options->options.release();
+        options->options.reset(joined);
+        char* at = joined + options->size;
         for (int i = 0; i < count; ++i) {
             size_t length = strlen(ansi[i]) + 1;
             memcpy(at, ansi[i], length);
             at += length;
         }
-        file_jvm_options_size += ansi_size;
-        file_jvm_option_count += count;
-        file_jvm_options_line_length += line_length;
+        options->size += ansi_size;
+        options->count += count;
+        options->command_line_length += line_length;
         trace("options file %s: read, %d option%s", path, count, count == 1 ? "" : "s");
-    } else if (!converted) {
+    } else if (conversion_error == ERROR_NO_UNICODE_TRANSLATION) {
         char words[96];
         _snprintf(words, sizeof words, "option %d cannot be written in the ANSI code page (%u)", done, GetACP());
         words[sizeof words - 1] = '\0';
-        trace_ignored(path, kOptionsFileNotUtf8, words, 0);
+        trace_ignored(path, ERROR_NO_UNICODE_TRANSLATION, words, 0);
     } else if (!fits) {
         char words[160];
         _snprintf(words, sizeof words,
                   "its options take %u bytes of the Java command line, more than the %u left of the %u that "
                   "both files may take",
                   static_cast<unsigned>(line_length),
-                  static_cast<unsigned>(kOptionsFilesMaxCommandLineBytes - file_jvm_options_line_length),
+                  static_cast<unsigned>(kOptionsFilesMaxCommandLineBytes - options->command_line_length),
                   static_cast<unsigned>(kOptionsFilesMaxCommandLineBytes));
         words[sizeof words - 1] = '\0';
         trace_ignored(path, kOptionsFileTooLarge, words, 0);
@@ -191,12 +187,12 @@ char* options_file_path(const char* folder, size_t folder_length, const char* ow
 
 }  // namespace
 
-void read_options_files(const char* own_path)
+void read_options_files(const char* own_path, FileJvmOptions* options)
 {
     const char* name = file_name_part(own_path);
     unique_malloc<char> installed(options_file_path(own_path, static_cast<size_t>(name - own_path), own_path));
     if (installed)
-        read_options_file(installed.get());
+        read_options_file(installed.get(), options);
 
     char folder[MAX_PATH + 1];
     DWORD length = exact_environment_variable("APPDATA", folder, MAX_PATH + 1);
@@ -215,14 +211,5 @@ void read_options_files(const char* own_path)
     memcpy(user_folder + length + 1, kHomeDirectoryName, sizeof kHomeDirectoryName);
     unique_malloc<char> user(options_file_path(user_folder, length + sizeof kHomeDirectoryName, own_path));
     if (user)
-        read_options_file(user.get());
-}
-
-void free_options_files()
-{
-    free(file_jvm_options);
-    file_jvm_options = nullptr;
-    file_jvm_options_size = 0;
-    file_jvm_option_count = 0;
-    file_jvm_options_line_length = 0;
+        read_options_file(user.get(), options);
 }
