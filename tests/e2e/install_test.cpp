@@ -187,15 +187,25 @@ TEST_F(Install, SecondRunRestoresAChangedFile)
 
 TEST_F(Install, WaitParentInstallsOnlyAfterTheParentHasEnded)
 {
-    ProgramRun run = updater_run(L"linger:4000", L"--wait-parent --quiet NOTE=waited");
+    // The parent lives until the test lets it end.
+    TemporaryDirectory word;
+    std::wstring release = word.path() + L"\\release";
+    ProgramRun run = updater_run((L"linger-until:" + release).c_str(), L"--wait-parent --quiet NOTE=waited");
     RunningProgram parent;
     ASSERT_EQ(parent.start(run), 0u);
-    // While the parent lives, the package waits decoded and locked.
-    Sleep(2500);
+    // While the parent lives, the package waits decoded and locked: its
+    // file appears, and a while later nothing has been installed yet.
+    for (int i = 0; i < 600 && files_in(temp_.path()).empty(); ++i)
+        Sleep(100);
+    ASSERT_EQ(files_in(temp_.path()).size(), 1u) << "no package file was decoded";
+    Sleep(1500);
     DWORD code = 0;
-    ASSERT_FALSE(parent.wait(0, &code)) << "the parent ended too early for the test";
+    ASSERT_FALSE(parent.wait(0, &code)) << "the parent ended before the test let it";
     EXPECT_FALSE(test_package_installed()) << "installed while the parent was still running";
     EXPECT_EQ(files_in(temp_.path()).size(), 1u) << "the decoded package file should be waiting";
+    unique_hfile word_file(CreateFileW(release.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(word_file) << GetLastError();
+    word_file.reset();
     ASSERT_TRUE(parent.wait(30000, &code));
     EXPECT_EQ(code, 78u);
     for (int i = 0; i < 600 && !(test_package_installed() && files_in(temp_.path()).empty()); ++i)
