@@ -160,7 +160,10 @@ DWORD show_error_report(DWORD code)
             static_cast<DWORD_PTR>(static_cast<LONG_PTR>(last_error_line())),
             reinterpret_cast<DWORD_PTR>(code_text.get()),
         };
-        format_string_resource(IDS_ERROR_REPORT, inserts, &report);
+        // The recorded position is that of another failure when the record
+        // holds another code: the report then names none.
+        UINT id = last_error_code() == code ? IDS_ERROR_REPORT : IDS_ERROR_REPORT_UNRECORDED;
+        format_string_resource(id, inserts, &report);
     }
     const char* text = report ? report.get() : code_text.get();
     unique_hlocal<char*> hint;

@@ -35,7 +35,8 @@ enum ReportHint : DWORD {
 };
 
 // Ends a failed run: unless the run is quiet, shows the error box with the
-// title, `code`, the recorded source position and the system's text for
-// the code, and under it the recorded cause's next step when the record
-// holds `code`. Returns the exit code: 0 once the box was shown, else `code`.
+// title, `code`, the recorded source position (when the record holds
+// `code`; else that the position is unknown) and the system's text for the
+// code, and under it the recorded cause's next step when the record holds
+// `code`. Returns the exit code: 0 once the box was shown, else `code`.
 DWORD show_error_report(DWORD code);
