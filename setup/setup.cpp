@@ -20,6 +20,7 @@
 #include "message_text.h"
 #include "owners.h"
 #include "processes.h"
+#include "program_name.h"
 #include "progress_window.h"
 #include "resource.h"
 #include "setup_options.h"
