@@ -195,14 +195,8 @@ bool wow64_question_allows_install()
     if (installer_properties != nullptr && wcsstr(installer_properties, kInstallDirProperty) != nullptr)
         return true;
 
-    using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
-    HMODULE kernel = GetModuleHandleA("kernel32");
-    if (kernel == nullptr)
-        return true;
-    auto is_wow64_process =
-        reinterpret_cast<IsWow64ProcessFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
     BOOL wow64 = FALSE;
-    if (is_wow64_process == nullptr || !is_wow64_process(GetCurrentProcess(), &wow64) || !wow64)
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
         return true;
 
     char path[MAX_PATH + 1];
