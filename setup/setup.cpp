@@ -13,6 +13,7 @@
 #include <wctype.h>
 
 #include "argument_text.h"
+#include "error_codes.h"
 #include "error_report.h"
 #include "exact_ansi.h"
 #include "last_error.h"
@@ -101,7 +102,7 @@ void read_installation_directory_variable()
         return;
     }
     if (length > kValueLength) {
-        RECORD(ERROR_NOT_ENOUGH_MEMORY);
+        RECORD(kErrorDoesNotFit);
         return;
     }
     if (!(length > 1 && value[0] == '"' && value[length - 1] == '"')) {
@@ -445,7 +446,7 @@ DWORD create_package_file(PackageFile* package)
             return RECORD_HINT(error, package_file_hint(error));
         }
         if (length > MAX_PATH)
-            return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintPathTooLong);
+            return RECORD_HINT(kErrorDoesNotFit, kHintPathTooLong);
         directory_length = length;
     }
 
@@ -476,7 +477,7 @@ DWORD create_package_file(PackageFile* package)
     // The system's name ("msi" and at most four hex digits, ".tmp") must
     // fit behind the directory: the ANSI call would cut the path it writes.
     if (directory_length + kGeneratedNameLength > MAX_PATH)
-        return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintPathTooLong);
+        return RECORD_HINT(kErrorDoesNotFit, kHintPathTooLong);
     unique_malloc<char> directory(static_cast<char*>(malloc(directory_length + 1)));
     if (!directory)
         return RECORD(ERROR_OUTOFMEMORY);
@@ -545,6 +546,8 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     switch (lzma_stream_decoder_mt(&decoder.stream, &options)) {
     case LZMA_OK:
         break;
+    // The decoder's memory gives ERROR_NOT_ENOUGH_MEMORY, its documented
+    // code, rather than the ERROR_OUTOFMEMORY of a failed allocation.
     case LZMA_MEM_ERROR:
         return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintOutOfMemory);
     case LZMA_OPTIONS_ERROR:
@@ -579,7 +582,8 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
         lzma_action action = remaining == 0 ? LZMA_FINISH : LZMA_RUN;
         size_t room = decoder.stream.avail_out;
         lzma_ret result = lzma_code(&decoder.stream, action);
-        // Each cause at a line of its own; all but memory read as a damaged package.
+        // Each cause at a line of its own; all but memory read as a damaged
+        // package. Memory gives its documented code, as above.
         if (result == LZMA_MEM_ERROR)
             return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintOutOfMemory);
         if (result == LZMA_OPTIONS_ERROR)  // options this decoder does not know
