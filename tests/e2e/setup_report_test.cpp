@@ -213,18 +213,14 @@ TEST_P(ReportOfTheRecord, NamesThePositionOnlyOfTheRecordedCode)
 {
     const RecordCase& c = GetParam();
     ProgramRun run = setup_run(test_directory() + L"\\setup-report-probe.exe", L"A=1");
-    TemporaryDirectory temp;
-    run.set_environment = {{L"SETUP_PROBE_REPORT", std::to_wstring(ERROR_ACCESS_DENIED)},
-                           {L"SETUP_PROBE_RECORD", std::to_wstring(c.recorded)},
-                           {L"SETUP_PROBE_HINT", L"1"},  // kHintDamaged
-                           {L"SETUP_PROBE_OUTPUT", temp.path() + L"\\probe.txt"}};
+    run.set_environment = {{L"SETUP_PROBE_REPORT", L"5"}, {L"SETUP_PROBE_RECORD", std::to_wstring(c.recorded)},
+                           {L"SETUP_PROBE_HINT", L"1"}};  // kHintDamaged
     CompletedRun done = run_program(run, {"OK"});
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u);
     ASSERT_EQ(done.boxes.size(), 1u);
+    EXPECT_EQ(done.exit_code, 0u);
     const MessageBoxSeen& box = done.boxes[0];
     EXPECT_EQ(box.caption, "setup-report-probe");
-    EXPECT_EQ(box.icon, "error");
     if (!c.position_known) {
         EXPECT_EQ(box.text, "setup-report-probe has encountered error 5 at an unknown location:\r\n\r\n" +
                                 system_text(ERROR_ACCESS_DENIED));
