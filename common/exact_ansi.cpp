@@ -21,7 +21,7 @@ DWORD read_wide(Read read, unique_malloc<wchar_t>* out, DWORD* out_length)
     for (int attempt = 0; attempt < 4; ++attempt) {
         unique_malloc<wchar_t> text(static_cast<wchar_t*>(malloc(units * sizeof(wchar_t))));
         if (!text)
-            return ERROR_NOT_ENOUGH_MEMORY;
+            return ERROR_OUTOFMEMORY;
         SetLastError(0);
         DWORD length = read(text.get(), units);
         if (length == 0) {
@@ -87,7 +87,7 @@ DWORD exact_module_file_name(HMODULE module, char* buffer, DWORD size)
     // fewer bytes in an ANSI code page than units in UTF-16.
     unique_malloc<wchar_t> wide(static_cast<wchar_t*>(malloc((size + 1) * sizeof(wchar_t))));
     if (!wide) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_OUTOFMEMORY);
         return 0;
     }
     DWORD length = GetModuleFileNameW(module, wide.get(), size + 1);

@@ -45,7 +45,7 @@ wchar_t* ansi_to_wide(const char* text)
         return nullptr;
     wchar_t* wide = static_cast<wchar_t*>(malloc(sizeof(wchar_t) * static_cast<size_t>(length)));
     if (wide == nullptr) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_OUTOFMEMORY);
         return nullptr;
     }
     if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, length) != length) {
@@ -64,7 +64,7 @@ char* wide_to_ansi(const wchar_t* text)
         return nullptr;
     char* ansi = static_cast<char*>(malloc(static_cast<size_t>(length)));
     if (ansi == nullptr) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        SetLastError(ERROR_OUTOFMEMORY);
         return nullptr;
     }
     if (convert_exactly(text, -1, ansi, length) != length) {

@@ -25,6 +25,8 @@
 #define IDS_HINT_OUT_OF_MEMORY 12
 /* The unpacking window's text. */
 #define IDS_PROGRESS_TEXT 13
+/* The error report for a code that was not recorded where it arose. */
+#define IDS_ERROR_REPORT_UNRECORDED 14
 
 /* BrackmoorVC.exe: its string table. */
 #define IDS_CRASH_PROMPT 2

@@ -32,11 +32,20 @@ wchar_t* skip_white_space(wchar_t* text)
     return text;
 }
 
-const char* consume_option(const char* option, const char* text, int* matched_out)
+namespace {
+
+size_t text_length(const char* text) { return strlen(text); }
+size_t text_length(const wchar_t* text) { return wcslen(text); }
+int compare_ignoring_case(const char* a, const char* b, size_t n) { return text_strnicmp(a, b, n); }
+int compare_ignoring_case(const wchar_t* a, const wchar_t* b, size_t n) { return text_wcsnicmp(a, b, n); }
+
+// consume_option in either width: `Text` is the text's pointer type.
+template <typename Char, typename Text>
+Text consume(const Char* option, Text text, int* matched_out)
 {
     text = skip_white_space(text);
-    size_t length = strlen(option);
-    bool matched = text_strnicmp(text, option, length) == 0;
+    size_t length = text_length(option);
+    bool matched = compare_ignoring_case(text, option, length) == 0;
     if (matched)
         text = skip_white_space(text + length);
     if (matched_out != nullptr)
@@ -44,16 +53,16 @@ const char* consume_option(const char* option, const char* text, int* matched_ou
     return text;
 }
 
+}  // namespace
+
+const char* consume_option(const char* option, const char* text, int* matched_out)
+{
+    return consume(option, text, matched_out);
+}
+
 wchar_t* consume_option_wide(const wchar_t* option, wchar_t* text, int* matched_out)
 {
-    text = skip_white_space(text);
-    size_t length = wcslen(option);
-    bool matched = text_wcsnicmp(text, option, length) == 0;
-    if (matched)
-        text = skip_white_space(text + length);
-    if (matched_out != nullptr)
-        *matched_out = matched ? 1 : 0;
-    return text;
+    return consume(option, text, matched_out);
 }
 
 wchar_t* next_argument(wchar_t* text, wchar_t** token_out)

@@ -97,6 +97,8 @@ PatchStep read_old_file(const char* path, unique_bytes* buffer, int32_t* size_ou
         return PatchStep::read_old;
     if (size > INT32_MAX - 1)  // outside the applier's range
         return PatchStep::old_too_large;
+    // One byte more than the file holds: an empty file still gets a block
+    // (malloc(0) may give null, which would read as a failed allocation).
     buffer->bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(size) + 1));
     if (buffer->bytes == nullptr)
         return PatchStep::memory;
@@ -157,6 +159,7 @@ PatchStep apply(const char* old_path, const char* new_path, const char* patch_pa
     PatchStep read = read_old_file(old_path, &old_file, &old_size);
     if (read != PatchStep::none)
         return read;
+    // One byte more, as for the old file: a new file of size 0 is legal.
     new_file.bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(new_size) + 1));
     if (new_file.bytes == nullptr)
         return PatchStep::memory;

@@ -7,17 +7,10 @@
 #include "last_error.h"
 #include "message_text.h"
 #include "owners.h"
-#include "path_names.h"
 #include "resource.h"
 #include "setup_options.h"
 
 namespace {
-
-char* cached_file_name = nullptr;
-char* cached_title = nullptr;  // may be the very string of cached_file_name
-
-// The report's first insert when the program's name cannot be had.
-const char kFallbackTitle[] = "setup";
 
 // The folder the package is written to, for a person to read: the current
 // one with --xzdec, else the temporary one, without its closing backslash
@@ -87,60 +80,6 @@ char* join_paragraphs(const char* report, const char* hint)
 
 }  // namespace
 
-bool read_module_path(char (&path)[MAX_PATH + 1])
-{
-    // Exactly or not at all: GetModuleFileNameA cuts a long path without
-    // failing, and writes look-alikes in a code page other than UTF-8.
-    DWORD length = exact_module_file_name(nullptr, path, MAX_PATH + 1);
-    return length > 0 && length <= MAX_PATH;
-}
-
-const char* program_file_name()
-{
-    if (cached_file_name != nullptr)
-        return cached_file_name;
-    char path[MAX_PATH + 1];
-    if (!read_module_path(path))
-        return nullptr;
-    const char* base = file_name_part(path);
-    size_t size = strlen(base) + 1;
-    char* copy = static_cast<char*>(malloc(size));
-    if (copy == nullptr)
-        return nullptr;
-    memcpy(copy, base, size);
-    cached_file_name = copy;
-    return cached_file_name;
-}
-
-const char* program_title()
-{
-    if (cached_title != nullptr)
-        return cached_title;
-    const char* name = program_file_name();
-    if (name == nullptr)
-        return nullptr;
-    size_t length = strlen(name);
-    cached_title = cached_file_name;
-    if (length > 4 && _strnicmp(name + length - 4, ".exe", 4) == 0) {
-        char* title = static_cast<char*>(malloc(length - 3));
-        if (title != nullptr) {
-            memcpy(title, name, length - 4);
-            title[length - 4] = '\0';
-            cached_title = title;
-        }
-    }
-    return cached_title;
-}
-
-void release_program_names()
-{
-    if (cached_title != cached_file_name)
-        free(cached_title);
-    free(cached_file_name);
-    cached_title = nullptr;
-    cached_file_name = nullptr;
-}
-
 DWORD show_error_report(DWORD code)
 {
     if (setup_options.quiet)
@@ -154,13 +93,16 @@ DWORD show_error_report(DWORD code)
     unique_hlocal<char> report;
     if (file != nullptr) {
         DWORD_PTR inserts[5] = {
-            reinterpret_cast<DWORD_PTR>(title != nullptr ? title : kFallbackTitle),
+            reinterpret_cast<DWORD_PTR>(program_title_or_fallback()),
             code,
             reinterpret_cast<DWORD_PTR>(file),
             static_cast<DWORD_PTR>(static_cast<LONG_PTR>(last_error_line())),
             reinterpret_cast<DWORD_PTR>(code_text.get()),
         };
-        format_string_resource(IDS_ERROR_REPORT, inserts, &report);
+        // The recorded position is that of another failure when the record
+        // holds another code: the report then names none.
+        UINT id = last_error_code() == code ? IDS_ERROR_REPORT : IDS_ERROR_REPORT_UNRECORDED;
+        format_string_resource(id, inserts, &report);
     }
     const char* text = report ? report.get() : code_text.get();
     unique_hlocal<char> hint;

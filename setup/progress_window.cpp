@@ -7,8 +7,8 @@
 
 #include <stdint.h>
 
-#include "error_report.h"
 #include "processes.h"
+#include "program_name.h"
 #include "resource.h"
 #include "string_convert.h"
 
@@ -201,7 +201,7 @@ DWORD WINAPI window_thread(void* parameter)
     InitCommonControlsEx(&controls);
     Layout layout;
     layout.dpi_functions = dpi_functions();
-    if (create_window(progress->title ? progress->title.get() : L"setup", &layout)) {
+    if (create_window(progress->title.get(), &layout)) {
         HWND bar = layout.bar;
         ShowWindow(layout.window, SW_SHOWNORMAL);
         UpdateWindow(layout.window);
@@ -236,8 +236,8 @@ void progress_window_open(ProgressWindow* window, DWORD total, DWORD delay_ms)
 {
     window->total = total;
     window->delay = delay_ms;
-    const char* title = program_title();
-    window->title.reset(ansi_to_wide(title != nullptr ? title : "setup"));
+    // Null only when memory ran out: the window then has no caption.
+    window->title.reset(ansi_to_wide(program_title_or_fallback()));
     window->finished.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!window->finished)
         return;

@@ -1,7 +1,8 @@
 // setup.exe, the installer bootstrapper: entry, run modes, parent process,
 // payload extraction and installer hand-off. Every failure is recorded
 // here, at the call site that detects it, so the error report names this
-// file and the line of that call.
+// file and the line of that call. The file-local helpers come first, then
+// the steps of setup.h in the order the entry takes them, then the entry.
 #include "setup.h"
 
 #include <objbase.h>
@@ -13,6 +14,7 @@
 #include <wctype.h>
 
 #include "argument_text.h"
+#include "error_codes.h"
 #include "error_report.h"
 #include "exact_ansi.h"
 #include "last_error.h"
@@ -20,6 +22,7 @@
 #include "message_text.h"
 #include "owners.h"
 #include "processes.h"
+#include "program_name.h"
 #include "progress_window.h"
 #include "resource.h"
 #include "setup_options.h"
@@ -37,6 +40,8 @@ DWORD record_failure(DWORD code, const char* file, int line, ReportHint hint)
     last_error_set(code, file, line, hint);
     return code;
 }
+
+// Helpers of the command-line steps.
 
 // The block installer_properties lies in (it may begin inside it).
 wchar_t* properties_block = nullptr;
@@ -100,7 +105,7 @@ void read_installation_directory_variable()
         return;
     }
     if (length > kValueLength) {
-        RECORD(ERROR_NOT_ENOUGH_MEMORY);
+        RECORD(kErrorDoesNotFit);
         return;
     }
     if (!(length > 1 && value[0] == '"' && value[length - 1] == '"')) {
@@ -131,123 +136,12 @@ void read_pass_through(const char* rest)
     installer_properties = rejoin_arguments(position);
 }
 
-}  // namespace
-
-DWORD read_command_line(const wchar_t* command_line)
-{
-    if (command_line == nullptr || *command_line == L'\0')
-        return 0;
-
-    // The split only tells the program's own name, which the argument text follows.
-    int count = 0;
-    unique_hlocal<wchar_t*> arguments(CommandLineToArgvW(command_line, &count));
-    if (!arguments) {
-        DWORD error = GetLastError();
-        RECORD(error);
-        return error;
-    }
-    if (count < 1)
-        return 0;
-    const wchar_t* program = arguments.get()[0];
-    const wchar_t* argument_text = wcsstr(command_line, program);
-    if (argument_text == nullptr) {
-        argument_text = command_line;
-    } else {
-        // Past the name and up to white space: passes a closing quote over.
-        argument_text += wcslen(program);
-        while (*argument_text != L'\0' && !iswctype(*argument_text, _SPACE))
-            ++argument_text;
-    }
-    // Exactly or not at all: a property the ANSI code page cannot write
-    // would reach the installer changed.
-    unique_malloc<char> ansi(wide_to_ansi(argument_text));
-    if (!ansi) {
-        DWORD error = GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION : ERROR_GEN_FAILURE;
-        RECORD(error);
-        return error;
-    }
-    arguments.reset();
-
-    int wait_parent = 0, allow_elevation = 0;
-    const char* rest = consume_option("--wait-parent", ansi.get(), &wait_parent);
-    rest = consume_option("--allow-elevation", rest, &allow_elevation);
-    setup_options.wait_parent = wait_parent != 0;
-    setup_options.allow_elevation = allow_elevation != 0;
-
-    if (allow_elevation) {
-        if (*rest != '\0')
-            take_installation_directory(rest);
-        terminate_updater_parent();
-    } else if (*rest == '\0') {
-        read_installation_directory_variable();
-    } else {
-        read_pass_through(rest);
-    }
-    return 0;
-}
-
-bool wow64_question_allows_install()
-{
-    if (setup_options.quiet || setup_options.xzdec)
-        return true;
-    // The updater's property, handed over or passed through, skips the question.
-    if (installer_properties != nullptr && wcsstr(installer_properties, kInstallDirProperty) != nullptr)
-        return true;
-
-    using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
-    HMODULE kernel = GetModuleHandleA("kernel32");
-    if (kernel == nullptr)
-        return true;
-    auto is_wow64_process =
-        reinterpret_cast<IsWow64ProcessFunction>(reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
-    BOOL wow64 = FALSE;
-    if (is_wow64_process == nullptr || !is_wow64_process(GetCurrentProcess(), &wow64) || !wow64)
-        return true;
-
-    char path[MAX_PATH + 1];
-    if (!read_module_path(path))
-        return true;
-    char question[kStringResourceChars];
-    if (!load_string_resource(IDS_WOW64_QUESTION, question))
-        return true;
-    // A box that cannot be shown is a failed probe like the others: the
-    // install goes on rather than ending silently as if No had been answered.
-    int answer = MessageBoxA(nullptr, question, path, MB_YESNO | MB_ICONQUESTION);
-    return answer == IDYES || answer == 0;
-}
-
-DWORD find_parent_process(DWORD* parent_id, char** exe_name)
-{
-    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot)
-        return RECORD(GetLastError());
-    if (parent_id != nullptr)
-        *parent_id = 0;
-    PROCESSENTRY32W entry;
-    if (DWORD error = find_process_entry(snapshot.get(), GetCurrentProcessId(), &entry))
-        return RECORD(error);
-    if (parent_id == nullptr)
-        return 0;
-    DWORD parent = entry.th32ParentProcessID;
-    *parent_id = parent;
-
-    if (exe_name != nullptr && parent != 0) {
-        if (DWORD error = find_process_entry(snapshot.get(), parent, &entry))
-            return RECORD(error);
-        entry.szExeFile[MAX_PATH - 1] = L'\0';
-        char* name = wide_to_ansi(entry.szExeFile);
-        if (name == nullptr)
-            return RECORD(GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION
-                                                                         : ERROR_OUTOFMEMORY);
-        *exe_name = name;
-    }
-    return 0;
-}
+// Helpers of the parent-process steps.
 
 // Whether `process` was created after this process: then it cannot be its
 // parent, only an unrelated process that got the ended parent's id again.
 // Returns 0 or the recorded code of a failed query.
-static DWORD created_after_this_process(HANDLE process, bool* after)
+DWORD created_after_this_process(HANDLE process, bool* after)
 {
     FILETIME created, own_created, exited, kernel, user;
     if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
@@ -258,69 +152,37 @@ static DWORD created_after_this_process(HANDLE process, bool* after)
     return 0;
 }
 
-void terminate_updater_parent()
+// Opens process `parent` with `access` and the right to read its times.
+// Null when it cannot be opened (recorded) or was created after this
+// process: then the parent has ended, and another process has its id.
+HANDLE open_parent_process(DWORD parent, DWORD access)
 {
-    static const char kUpdaterEnding[] = "up2date.exe";
-    const size_t ending = sizeof kUpdaterEnding - 1;
-
-    DWORD parent = 0;
-    char* exe_name = nullptr;
-    DWORD found = find_parent_process(&parent, &exe_name);
-    unique_malloc<char> name(exe_name);
-    if (found != 0 || !name)
-        return;
-    size_t length = strlen(name.get());
-    if (length < ending || memcmp(name.get() + length - ending, kUpdaterEnding, ending) != 0)
-        return;
-
-    unique_handle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
+    unique_handle process(OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
     if (!process) {
         RECORD(GetLastError());
-        return;
+        return nullptr;
     }
-    // The updater may have ended and its id gone to another process since.
     bool stranger = false;
     if (created_after_this_process(process.get(), &stranger) != 0 || stranger)
-        return;
-    if (!TerminateProcess(process.get(), 0))
-        RECORD(GetLastError());
+        return nullptr;
+    return process.release();
 }
+
+// Helpers of the payload steps: the package file and its decoding.
 
 // A resource step failed: the system's code, and never 0 (an empty payload
 // resource fails with a last error of 0 and must not count as success).
-static DWORD resource_failure()
+DWORD resource_failure()
 {
     DWORD error = GetLastError();
     return error != 0 ? error : ERROR_INVALID_DATA;
 }
-
-DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* installer_exit_code)
-{
-    SetLastError(0);
-    HRSRC resource = FindResourceA(module, name, type);
-    if (resource == nullptr)
-        return RECORD_HINT(resource_failure(), kHintNotASetup);
-    DWORD size = SizeofResource(module, resource);
-    if (size == 0)
-        return RECORD_HINT(resource_failure(), kHintNotASetup);
-    HGLOBAL loaded = LoadResource(module, resource);
-    if (loaded == nullptr)
-        return RECORD_HINT(resource_failure(), kHintNotASetup);
-    const void* bytes = LockResource(loaded);
-    if (bytes == nullptr)
-        return RECORD_HINT(resource_failure(), kHintNotASetup);
-    return extract_payload(static_cast<const BYTE*>(bytes), size, installer_exit_code);
-}
-
-namespace {
 
 // The payload goes to the decoder, and the decoded package to its file, in
 // pieces of this size: large, so that the decoder's threads are woken and
 // the file written once a megabyte, not once every few kilobytes.
 constexpr DWORD kChunkSize = 1u << 20;
 constexpr size_t kGeneratedNameLength = 11;  // "msiffff.tmp"
-// The longest command line a process can be given, its NUL included.
-constexpr size_t kCommandLineLimit = 32767;
 
 constexpr ULONGLONG kDeleteRetryTime = 2000;  // ms a held package file is waited for
 constexpr DWORD kDeleteRetryPause = 50;
@@ -450,7 +312,7 @@ DWORD create_package_file(PackageFile* package)
             return RECORD_HINT(error, package_file_hint(error));
         }
         if (length > MAX_PATH)
-            return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintPathTooLong);
+            return RECORD_HINT(kErrorDoesNotFit, kHintPathTooLong);
         directory_length = length;
     }
 
@@ -481,7 +343,7 @@ DWORD create_package_file(PackageFile* package)
     // The system's name ("msi" and at most four hex digits, ".tmp") must
     // fit behind the directory: the ANSI call would cut the path it writes.
     if (directory_length + kGeneratedNameLength > MAX_PATH)
-        return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintPathTooLong);
+        return RECORD_HINT(kErrorDoesNotFit, kHintPathTooLong);
     unique_malloc<char> directory(static_cast<char*>(malloc(directory_length + 1)));
     if (!directory)
         return RECORD(ERROR_OUTOFMEMORY);
@@ -550,6 +412,8 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     switch (lzma_stream_decoder_mt(&decoder.stream, &options)) {
     case LZMA_OK:
         break;
+    // The decoder's memory gives ERROR_NOT_ENOUGH_MEMORY, its documented
+    // code, rather than the ERROR_OUTOFMEMORY of a failed allocation.
     case LZMA_MEM_ERROR:
         return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintOutOfMemory);
     case LZMA_OPTIONS_ERROR:
@@ -584,7 +448,8 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
         lzma_action action = remaining == 0 ? LZMA_FINISH : LZMA_RUN;
         size_t room = decoder.stream.avail_out;
         lzma_ret result = lzma_code(&decoder.stream, action);
-        // Each cause at a line of its own; all but memory read as a damaged package.
+        // Each cause at a line of its own; all but memory read as a damaged
+        // package. Memory gives its documented code, as above.
         if (result == LZMA_MEM_ERROR)
             return RECORD_HINT(ERROR_NOT_ENOUGH_MEMORY, kHintOutOfMemory);
         if (result == LZMA_OPTIONS_ERROR)  // options this decoder does not know
@@ -614,26 +479,10 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     }
 }
 
-// With --wait-parent: blocks until the parent process has ended. Failures
-// are recorded and mean no wait.
-void wait_for_parent()
-{
-    DWORD parent = 0;
-    if (find_parent_process(&parent, nullptr) != 0)
-        return;
-    unique_handle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent));
-    if (!process) {
-        RECORD(GetLastError());
-        return;
-    }
-    // A parent that has ended may have left its id to a later process,
-    // which could run for ever: that one is not waited for.
-    bool stranger = false;
-    if (created_after_this_process(process.get(), &stranger) != 0 || stranger)
-        return;
-    if (wait_without_timeout(process.get()) == WAIT_FAILED)
-        RECORD(GetLastError());
-}
+// Helpers of the installer step.
+
+// The longest command line a process can be given, its NUL included.
+constexpr size_t kCommandLineLimit = 32767;
 
 // Hands the closed package file on according to the payload kind.
 DWORD hand_on_package(const char* path, DWORD* installer_exit_code)
@@ -652,6 +501,172 @@ DWORD hand_on_package(const char* path, DWORD* installer_exit_code)
 
 }  // namespace
 
+// The command-line steps.
+
+DWORD read_command_line(const wchar_t* command_line)
+{
+    if (command_line == nullptr || *command_line == L'\0')
+        return 0;
+
+    // The split only tells the program's own name, which the argument text follows.
+    int count = 0;
+    unique_hlocal<wchar_t*> arguments(CommandLineToArgvW(command_line, &count));
+    if (!arguments) {
+        DWORD error = GetLastError();
+        RECORD(error);
+        return error;
+    }
+    if (count < 1)
+        return 0;
+    const wchar_t* program = arguments.get()[0];
+    const wchar_t* argument_text = wcsstr(command_line, program);
+    if (argument_text == nullptr) {
+        argument_text = command_line;
+    } else {
+        // Past the name and up to white space: passes a closing quote over.
+        argument_text += wcslen(program);
+        while (*argument_text != L'\0' && !iswctype(*argument_text, _SPACE))
+            ++argument_text;
+    }
+    // Exactly or not at all: a property the ANSI code page cannot write
+    // would reach the installer changed.
+    unique_malloc<char> ansi(wide_to_ansi(argument_text));
+    if (!ansi) {
+        DWORD error = GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION : ERROR_GEN_FAILURE;
+        RECORD(error);
+        return error;
+    }
+    arguments.reset();
+
+    int wait_parent = 0, allow_elevation = 0;
+    const char* rest = consume_option("--wait-parent", ansi.get(), &wait_parent);
+    rest = consume_option("--allow-elevation", rest, &allow_elevation);
+    setup_options.wait_parent = wait_parent != 0;
+    setup_options.allow_elevation = allow_elevation != 0;
+
+    if (allow_elevation) {
+        if (*rest != '\0')
+            take_installation_directory(rest);
+        terminate_updater_parent();
+    } else if (*rest == '\0') {
+        read_installation_directory_variable();
+    } else {
+        read_pass_through(rest);
+    }
+    return 0;
+}
+
+bool wow64_question_allows_install()
+{
+    if (setup_options.quiet || setup_options.xzdec)
+        return true;
+    // The updater's property, handed over or passed through, skips the question.
+    if (installer_properties != nullptr && wcsstr(installer_properties, kInstallDirProperty) != nullptr)
+        return true;
+
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+        return true;
+
+    char path[MAX_PATH + 1];
+    if (!read_module_path(path))
+        return true;
+    char question[kStringResourceChars];
+    if (!load_string_resource(IDS_WOW64_QUESTION, question))
+        return true;
+    // A box that cannot be shown is a failed probe like the others: the
+    // install goes on rather than ending silently as if No had been answered.
+    int answer = MessageBoxA(nullptr, question, path, MB_YESNO | MB_ICONQUESTION);
+    return answer == IDYES || answer == 0;
+}
+
+// The parent-process steps.
+
+DWORD find_parent_process(DWORD* parent_id, char** exe_name)
+{
+    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
+        return RECORD(GetLastError());
+    if (parent_id != nullptr)
+        *parent_id = 0;
+    PROCESSENTRY32W entry;
+    if (DWORD error = find_process_entry(snapshot.get(), GetCurrentProcessId(), &entry))
+        return RECORD(error);
+    if (parent_id == nullptr)
+        return 0;
+    DWORD parent = entry.th32ParentProcessID;
+    *parent_id = parent;
+
+    if (exe_name != nullptr && parent != 0) {
+        if (DWORD error = find_process_entry(snapshot.get(), parent, &entry))
+            return RECORD(error);
+        entry.szExeFile[MAX_PATH - 1] = L'\0';
+        char* name = wide_to_ansi(entry.szExeFile);
+        if (name == nullptr)
+            return RECORD(GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION
+                                                                         : ERROR_OUTOFMEMORY);
+        *exe_name = name;
+    }
+    return 0;
+}
+
+void terminate_updater_parent()
+{
+    static const char kUpdaterEnding[] = "up2date.exe";
+    const size_t ending = sizeof kUpdaterEnding - 1;
+
+    DWORD parent = 0;
+    char* exe_name = nullptr;
+    DWORD found = find_parent_process(&parent, &exe_name);
+    unique_malloc<char> name(exe_name);
+    if (found != 0 || !name)
+        return;
+    size_t length = strlen(name.get());
+    if (length < ending || memcmp(name.get() + length - ending, kUpdaterEnding, ending) != 0)
+        return;
+
+    // The updater may have ended and its id gone to another process since.
+    unique_handle process(open_parent_process(parent, PROCESS_TERMINATE));
+    if (!process)
+        return;
+    if (!TerminateProcess(process.get(), 0))
+        RECORD(GetLastError());
+}
+
+void wait_for_parent()
+{
+    DWORD parent = 0;
+    if (find_parent_process(&parent, nullptr) != 0)
+        return;
+    // A parent that has ended may have left its id to a later process,
+    // which could run for ever: that one is not waited for.
+    unique_handle process(open_parent_process(parent, SYNCHRONIZE));
+    if (!process)
+        return;
+    if (wait_without_timeout(process.get()) == WAIT_FAILED)
+        RECORD(GetLastError());
+}
+
+// The payload steps.
+
+DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* installer_exit_code)
+{
+    SetLastError(0);
+    HRSRC resource = FindResourceA(module, name, type);
+    if (resource == nullptr)
+        return RECORD_HINT(resource_failure(), kHintNotASetup);
+    DWORD size = SizeofResource(module, resource);
+    if (size == 0)
+        return RECORD_HINT(resource_failure(), kHintNotASetup);
+    HGLOBAL loaded = LoadResource(module, resource);
+    if (loaded == nullptr)
+        return RECORD_HINT(resource_failure(), kHintNotASetup);
+    const void* bytes = LockResource(loaded);
+    if (bytes == nullptr)
+        return RECORD_HINT(resource_failure(), kHintNotASetup);
+    return extract_payload(static_cast<const BYTE*>(bytes), size, installer_exit_code);
+}
+
 DWORD extract_payload(const BYTE* bytes, DWORD size, DWORD* installer_exit_code)
 {
     PackageFile package;
@@ -669,6 +684,8 @@ DWORD extract_payload(const BYTE* bytes, DWORD size, DWORD* installer_exit_code)
     package.handle.reset();
     return hand_on_package(package.path, installer_exit_code);
 }
+
+// The installer step.
 
 DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
 {
@@ -752,6 +769,8 @@ void release_installer_properties()
     properties_block = nullptr;
     installer_properties = nullptr;
 }
+
+// The entry.
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {

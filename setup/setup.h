@@ -23,6 +23,10 @@ DWORD find_parent_process(DWORD* parent_id, char** exe_name);
 // updater, known by a file name ending in "up2date.exe".
 void terminate_updater_parent();
 
+// With --wait-parent: blocks until the parent process has ended. Failures
+// are recorded and mean no wait.
+void wait_for_parent();
+
 // Finds, loads and locks the payload resource and hands it to extract_payload.
 DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* installer_exit_code);
 

@@ -19,8 +19,9 @@ const char kMissingRuntime[] =
     "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run %1.";
 const char kNotResumed[] = "%1 could not be started: its Java process could not be resumed, and it has been ended.";
 
-// setup's further texts: the next steps of the error report and the unpacking text.
-const std::vector<UINT> kSetupFurther = {5, 6, 7, 8, 9, 10, 11, 12, 13};
+// setup's further texts: the next steps of the error report, the unpacking
+// text and the report of a code recorded elsewhere.
+const std::vector<UINT> kSetupFurther = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 
 struct StringEntry {
     UINT id;

@@ -4,6 +4,7 @@
 // payload, so every run fails at the payload lookup (code 1813).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -188,6 +189,55 @@ TEST(ReportOfACode, TheTextOfTheInsertCaseHasItsInsert)
     EXPECT_NE(system_text_as_it_is(ERROR_BAD_EXE_FORMAT).find("%1"), std::string::npos)
         << "193 no longer tests a text with an insert";
 }
+
+// Whether the report names the recorded position: only for the code the
+// record holds. Another code was not recorded where it arose, so the
+// position (and the next step) recorded are another failure's. The probe
+// records with the next step for a damaged package and reports code 5;
+// setup-report-probe carries setup's string table.
+struct RecordCase {
+    const char* name;
+    DWORD recorded;
+    bool position_known;
+};
+
+// How the case reads in test listings and failures.
+void PrintTo(const RecordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReportOfTheRecord : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(ReportOfTheRecord, NamesThePositionOnlyOfTheRecordedCode)
+{
+    const RecordCase& c = GetParam();
+    ProgramRun run = setup_run(test_directory() + L"\\setup-report-probe.exe", L"A=1");
+    run.set_environment = {{L"SETUP_PROBE_REPORT", L"5"}, {L"SETUP_PROBE_RECORD", std::to_wstring(c.recorded)},
+                           {L"SETUP_PROBE_HINT", L"1"}};  // kHintDamaged
+    CompletedRun done = run_program(run, {"OK"});
+    ASSERT_TRUE(done.ended) << done.failure;
+    ASSERT_EQ(done.boxes.size(), 1u);
+    EXPECT_EQ(done.exit_code, 0u);
+    const MessageBoxSeen& box = done.boxes[0];
+    EXPECT_EQ(box.caption, "setup-report-probe");
+    if (!c.position_known) {
+        EXPECT_EQ(box.text, "setup-report-probe has encountered error 5 at an unknown location:\r\n\r\n" +
+                                system_text(ERROR_ACCESS_DENIED));
+        return;
+    }
+    const std::string head = "setup-report-probe has encountered error 5 in file setup_probe.cpp at line ";
+    ASSERT_EQ(box.text.substr(0, head.size()), head);
+    int line = atoi(box.text.c_str() + head.size());
+    EXPECT_GT(line, 0);
+    EXPECT_EQ(box.text, report_with_hint(head + std::to_string(line) + ":\r\n\r\n" + system_text(ERROR_ACCESS_DENIED),
+                                         kHintDamaged));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ReportOfTheRecord,
+                         testing::Values(RecordCase{"SameCode", ERROR_ACCESS_DENIED, true},
+                                         RecordCase{"AnotherCode", ERROR_WRITE_FAULT, false}),
+                         [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
 
 struct NameCase {
     const wchar_t* file;

@@ -7,6 +7,8 @@
 // With SETUP_PROBE_REPORT=<code> it then ends as a failed run of setup
 // ends: the code is recorded here and the error report decides the exit
 // code (a box unless the command line made the run quiet).
+// SETUP_PROBE_RECORD=<code> records that code instead, and
+// SETUP_PROBE_HINT=<hint> records it with that next step (ReportHint).
 #include <windows.h>
 
 #include <cstdlib>
@@ -26,7 +28,13 @@ int main()
     char report_code[16];
     if (GetEnvironmentVariableA("SETUP_PROBE_REPORT", report_code, sizeof report_code) > 0) {
         DWORD code = strtoul(report_code, nullptr, 0);
-        last_error_set(code, __FILE_NAME__, __LINE__);
+        char recorded[16], hint[16];
+        DWORD recorded_code = code, recorded_hint = kHintNone;
+        if (GetEnvironmentVariableA("SETUP_PROBE_RECORD", recorded, sizeof recorded) > 0)
+            recorded_code = strtoul(recorded, nullptr, 0);
+        if (GetEnvironmentVariableA("SETUP_PROBE_HINT", hint, sizeof hint) > 0)
+            recorded_hint = strtoul(hint, nullptr, 0);
+        last_error_set(recorded_code, __FILE_NAME__, __LINE__, recorded_hint);
         DWORD exit_code = show_error_report(code);
         release_installer_properties();
         release_program_names();
