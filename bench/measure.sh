@@ -14,12 +14,24 @@ measure_native() {  # LABEL COMMAND...
 # from the shell, so GNU time cannot see it: its CPU time and peak memory
 # are read from /proc every 5 ms while it runs (VmHWM is the high-water
 # mark, so the peak is exact; CPU time may miss the last 5 ms). The wall
-# time is that of the whole `wine` command, Wine's own start included.
-# MEASURE_IMAGE names the program to watch when PROGRAM only starts it.
+# time is that of the whole `wine` command, Wine's own start included, from
+# a run of its own before the sampled one: the sampling forks several
+# processes every 5 ms, which take processor time from a program that keeps
+# every processor busy. MEASURE_IMAGE names the program to watch when
+# PROGRAM only starts it; MEASURE_REMOVE names files (its outputs) removed
+# before each of the two runs.
 measure_wine() {  # LABEL PROGRAM ARGUMENTS...
   local label=$1 program=$2; shift 2
   local name; name=${MEASURE_IMAGE:-$(basename "$program")}
-  local start end pid="" hwm=0 anon=0 now cpu=0 status stat before candidate
+  local start end wall pid="" hwm=0 anon=0 now cpu=0 status stat before candidate
+  # shellcheck disable=SC2086
+  [ -z "${MEASURE_REMOVE:-}" ] || rm -f $MEASURE_REMOVE
+  start=$(date +%s.%N)
+  wine "$program" "$@" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  wall=$(echo "$end - $start" | bc)
+  # shellcheck disable=SC2086
+  [ -z "${MEASURE_REMOVE:-}" ] || rm -f $MEASURE_REMOVE
   # Processes of that name from earlier runs (zombies among them) are not
   # this one, nor those of other Wine prefixes (other work on the machine).
   find_pids() {
@@ -29,7 +41,6 @@ measure_wine() {  # LABEL PROGRAM ARGUMENTS...
     done
   }
   before=" $(find_pids | tr '\n' ' ') "
-  start=$(date +%s.%N)
   wine "$program" "$@" >/dev/null 2>&1 &
   local launcher=$!
   for _ in $(seq 1 1000); do
@@ -50,8 +61,7 @@ measure_wine() {  # LABEL PROGRAM ARGUMENTS...
     sleep 0.005
   done
   wait "$launcher" || true
-  end=$(date +%s.%N)
-  printf '%s %.2f %.2f %s %s\n' "$label" "$(echo "$end - $start" | bc)" "$(echo "scale=2; $cpu / $ticks" | bc)" "${hwm:-0}" "$anon"
+  printf '%s %.2f %.2f %s %s\n' "$label" "$wall" "$(echo "scale=2; $cpu / $ticks" | bc)" "${hwm:-0}" "$anon"
 }
 # What any Windows program costs under Wine, as the row "baseline": one that
 # only waits half a second (DRIVER, msgbox-driver, waiting for a process

@@ -38,7 +38,7 @@ measure_runs_begin "$2"
 # Each measurement twice; the second (warm file cache) counts.
 for i in 1 2; do
   for b in $sizes; do
-    rm -f setup.msi; measure_wine "b$b" "$work/b$b/setup.exe" --xzdec
+    MEASURE_REMOVE=setup.msi measure_wine "b$b" "$work/b$b/setup.exe" --xzdec
     cmp -s setup.msi "$work/package.msi" && echo "b${b}_identical yes" || echo "b${b}_identical no"
     measure_native "b${b}_xz" sh -c "xz -T0 -dc '$work/b$b.xz' 2>/dev/null > '$work/run/xz.out'"
   done
@@ -47,7 +47,7 @@ for b in $sizes; do
   exe=$(winepath -w "$work/b$b/setup.exe" 2>/dev/null)
   for p in 2 8; do
     used=$(( p < $(nproc) ? p : $(nproc) ))
-    rm -f setup.msi; MEASURE_IMAGE=setup.exe measure_wine "b${b}_p$p" "$4" --processors "$used" 1 "$exe" --xzdec
+    MEASURE_REMOVE=setup.msi MEASURE_IMAGE=setup.exe measure_wine "b${b}_p$p" "$4" --processors "$used" 1 "$exe" --xzdec
   done
 done
 rm -f setup.msi xz.out

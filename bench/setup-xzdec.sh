@@ -57,9 +57,9 @@ cd "$work/run"
 measure_runs_begin "$2"
 # Each measurement twice; the second (warm file cache) counts.
 for i in 1 2; do
-  rm -f setup.msi; measure_wine setup "$work/single/setup.exe" --xzdec
+  MEASURE_REMOVE=setup.msi measure_wine setup "$work/single/setup.exe" --xzdec
   measure_native xz sh -c "xz -dc '$work/package.msi.xz' > '$work/run/xz.out'"
-  rm -f setup.msi; measure_wine blocks "$work/blocks/setup.exe" --xzdec
+  MEASURE_REMOVE=setup.msi measure_wine blocks "$work/blocks/setup.exe" --xzdec
   measure_native xz_t0 sh -c "xz -T0 -dc '$work/blocks.xz' > '$work/run/xz.out'"
 done
 cmp -s setup.msi "$work/package.msi" && echo "blocks_identical yes" || echo "blocks_identical no"
@@ -76,7 +76,7 @@ xz_anon() {  # LABEL XZ-ARGUMENTS...
 }
 xz_anon xz_anon -dc "$work/package.msi.xz"
 xz_anon xz_t0_anon -T0 -dc "$work/blocks.xz"
-rm -f setup.msi; measure_wine setup "$work/single/setup.exe" --xzdec
+MEASURE_REMOVE=setup.msi measure_wine setup "$work/single/setup.exe" --xzdec
 cmp -s setup.msi "$work/package.msi" && echo "identical yes" || echo "identical no"
 rm -f setup.msi xz.out
 # Setup allowed on the first P processors only (its affinity; the decoder
@@ -86,13 +86,13 @@ blocks_setup=$(winepath -w "$work/blocks/setup.exe" 2>/dev/null)
 for p in 2 8 16; do
   used=$(( p < $(nproc) ? p : $(nproc) ))
   echo "processors_$p $used"
-  rm -f setup.msi; MEASURE_IMAGE=setup.exe measure_wine "blocks_$p" "$4" --processors "$used" 1 "$blocks_setup" --xzdec
+  MEASURE_REMOVE=setup.msi MEASURE_IMAGE=setup.exe measure_wine "blocks_$p" "$4" --processors "$used" 1 "$blocks_setup" --xzdec
 done
 rm -f setup.msi
 measure_runs_end "$2"
-rm -f small-setup.msi; measure_wine small "$work/small-setup.exe" --xzdec
-rm -f mid-setup.msi; measure_wine mid "$work/mid-setup.exe" --xzdec
-rm -f big-setup.msi; measure_wine big "$work/big-setup.exe" --xzdec
+MEASURE_REMOVE=small-setup.msi measure_wine small "$work/small-setup.exe" --xzdec
+MEASURE_REMOVE=mid-setup.msi measure_wine mid "$work/mid-setup.exe" --xzdec
+MEASURE_REMOVE=big-setup.msi measure_wine big "$work/big-setup.exe" --xzdec
 cmp -s big-setup.msi <(xz -dc "$work/big.xz") && echo "big_identical yes" || echo "big_identical no"
 rm -f big-setup.msi mid-setup.msi small-setup.msi
 SESSION
