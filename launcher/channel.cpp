@@ -1,8 +1,9 @@
 #include "channel.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <charconv>
 
 #include "ascii_case.h"
 #include "placeholder_program.h"
@@ -32,8 +33,9 @@ char* make_host_command_line(int32_t channel_value, const char* command_tail)
     memcpy(end, kChannelOption, option);
     end += option;
 
-    // The number and its NUL fit in the room and the blank's byte after it.
-    end += snprintf(end, kNumberRoom + 1, "%d", static_cast<int>(channel_value));
+    // std::to_chars, not snprintf: the C99 printf that mingw links for
+    // snprintf would add a fifth to the launcher's size for one number.
+    end = std::to_chars(end, end + kNumberRoom, channel_value).ptr;
     *end++ = ' ';
     memcpy(end, tail, tail_length + 1);
     return line;
