@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "owners.h"
 #include "processes.h"
 #include "program_name.h"
 #include "resource.h"
@@ -197,8 +198,20 @@ DWORD WINAPI window_thread(void* parameter)
     if (WaitForSingleObject(progress->finished.get(), progress->delay) != WAIT_TIMEOUT)
         return 0;
 
+    // comctl32 is loaded only here, for a window that shows: a run without
+    // one never loads it (under Wine, loading it starts the desktop
+    // process, which the program would wait for). The manifest's
+    // dependency makes this Common Controls 6; without the bar's class
+    // there is no window, and the work goes on without it.
+    using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    unique_hmodule comctl32(LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    auto init_common_controls = comctl32 ? reinterpret_cast<InitFunction>(reinterpret_cast<void*>(
+                                               GetProcAddress(comctl32.get(), "InitCommonControlsEx")))
+                                         : nullptr;
+    if (init_common_controls == nullptr)
+        return 0;
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    init_common_controls(&controls);
     Layout layout;
     layout.dpi_functions = dpi_functions();
     if (create_window(progress->title.get(), &layout)) {

@@ -2,9 +2,14 @@
 // runs: a run that decodes for longer than about a second shows it with
 // the program title, its text and a bar part of the way; the window is gone
 // before the error report; a quiet run, an --xzdec run and a quick run never
-// show it. setup-slow carries a payload that takes some seconds to decode,
+// show it, and the first two never load the window's common controls
+// (comctl32: under Wine, loading it starts the desktop process, which the
+// run would wait for). setup-slow carries a payload that takes some seconds to decode,
 // of a kind that is refused afterwards.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
 
 #include <ostream>
 #include <string>
@@ -20,6 +25,31 @@ bool under_wow64()
 {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// Whether the running process `pid` has the DLL `name` loaded.
+bool has_module(DWORD pid, const wchar_t* name)
+{
+    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid));
+    if (!snapshot)
+        return false;
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot.get(), &module); more; more = Module32NextW(snapshot.get(), &module))
+        if (_wcsicmp(module.szModule, name) == 0)
+            return true;
+    return false;
+}
+
+// Whether `running` loads the DLL `name` within `timeout_ms`, or before it ends.
+bool loads_module(const RunningProgram& running, const wchar_t* name, DWORD timeout_ms)
+{
+    const ULONGLONG start = GetTickCount64();
+    do {
+        if (has_module(running.pid(), name))
+            return true;
+    } while (WaitForSingleObject(running.process(), 100) == WAIT_TIMEOUT && GetTickCount64() - start < timeout_ms);
+    return false;
 }
 
 // Starts `program` of the test folder with `arguments`, in `directory` and
@@ -61,6 +91,7 @@ TEST(Progress, ALongUnpackingShowsTheWindowUntilTheErrorReport)
     EXPECT_GT(window.position, 0);
     EXPECT_LT(window.position, 1000);
     EXPECT_GT(window.window.right - window.window.left, 0);
+    EXPECT_TRUE(has_module(running.pid(), L"comctl32.dll")) << "the window's controls without comctl32";
 
     MessageBoxSeen report;
     ASSERT_EQ(answer_message_box(running.pid(), "none", 30000, &report), 0) << "no error report";
@@ -78,7 +109,7 @@ struct Quiet {
     const char* name;
     const wchar_t* program;
     const wchar_t* arguments;
-    bool report;         // the run ends with the error report
+    bool report;         // the run ends with the error report (a box, which may load comctl32)
     DWORD exit_code;
 };
 
@@ -96,6 +127,10 @@ TEST_P(WindowNotShown, DuringTheWholeRun)
     RunningProgram running;
     ASSERT_EQ(start_setup(&running, c.program, c.arguments, work.path()), 0u);
     answer_wow64_question(running, c.arguments);
+    // Past the second after which a window would show.
+    if (!c.report) {
+        EXPECT_FALSE(loads_module(running, L"comctl32.dll", 3000)) << "comctl32 loaded without a window";
+    }
     // Longer than the slow payload takes to decode: the run is over, or
     // waits in its error report, before the driver gives up.
     ProgressWindowSeen window;

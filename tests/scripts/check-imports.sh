@@ -8,14 +8,14 @@
 # restrict the search. The list is the part of the system's KnownDLLs that
 # Windows 7 to 11 all carry; psapi, listed from Windows 7 on by most
 # accounts, is left out as not needed. Besides them: ntdll, loaded into
-# every process before the program, and comctl32, which the manifest's
-# dependency on Common Controls 6 resolves from the system's side-by-side
-# store ahead of the program's folder.
+# every process before the program. (comctl32 is not imported: setup loads
+# it from the system directory when its progress window shows, so a run
+# without the window never loads it.)
 set -euo pipefail
 objdump=$1 program=$2 kind=${3:-system}
 case $kind in
   system) allowed='^(kernel32|user32|gdi32|shell32|advapi32|ole32|oleaut32|psapi|version|comctl32|msvcrt|ntdll)\.dll$' ;;
-  known) allowed='^(kernel32|user32|gdi32|shell32|advapi32|ole32|oleaut32|comdlg32|msvcrt|shlwapi|rpcrt4|sechost|setupapi|imagehlp|ntdll|comctl32)\.dll$' ;;
+  known) allowed='^(kernel32|user32|gdi32|shell32|advapi32|ole32|oleaut32|comdlg32|msvcrt|shlwapi|rpcrt4|sechost|setupapi|imagehlp|ntdll)\.dll$' ;;
   *) echo "unknown list: $kind" >&2; exit 2 ;;
 esac
 dlls=$("$objdump" -p "$program" | awk '/DLL Name:/ { print tolower($3) }')
