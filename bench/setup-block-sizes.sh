@@ -35,8 +35,8 @@ work=$1 sizes=$5
 source "$3"
 cd "$work/run"
 measure_runs_begin "$2"
-# Each measurement twice; the second (warm file cache) counts.
-for i in 1 2; do
+# Each measurement three times, side by side with xz; the fastest counts.
+for i in 1 2 3; do
   for b in $sizes; do
     MEASURE_REMOVE=setup.msi measure_wine "b$b" "$work/b$b/setup.exe" --xzdec
     cmp -s setup.msi "$work/package.msi" && echo "b${b}_identical yes" || echo "b${b}_identical no"
@@ -54,7 +54,8 @@ rm -f setup.msi xz.out
 measure_runs_end "$2"
 SESSION
 
-keep_faster_baseline
+keep_fastest baseline
+for b in $sizes; do keep_fastest "b$b" "b${b}_xz"; done
 single=$(stat -c %s "$work/single.xz")
 printf '\nPackage %s MiB; one block (64 MiB dictionary) %s bytes\n' "$size_mib" "$single"
 printf '%s processors here (load average %s before the runs, %s after)\n' \

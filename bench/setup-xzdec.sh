@@ -55,8 +55,8 @@ work=$1
 source "$3"
 cd "$work/run"
 measure_runs_begin "$2"
-# Each measurement twice; the second (warm file cache) counts.
-for i in 1 2; do
+# Each measurement three times, side by side with xz; the fastest counts.
+for i in 1 2 3; do
   MEASURE_REMOVE=setup.msi measure_wine setup "$work/single/setup.exe" --xzdec
   measure_native xz sh -c "xz -dc '$work/package.msi.xz' > '$work/run/xz.out'"
   MEASURE_REMOVE=setup.msi measure_wine blocks "$work/blocks/setup.exe" --xzdec
@@ -97,7 +97,7 @@ cmp -s big-setup.msi <(xz -dc "$work/big.xz") && echo "big_identical yes" || ech
 rm -f big-setup.msi mid-setup.msi small-setup.msi
 SESSION
 
-keep_faster_baseline
+keep_fastest baseline setup xz blocks xz_t0
 ratio() { echo "scale=3; $1 / $2" | bc; }
 single_bytes=$(stat -c %s "$work/package.msi.xz") blocks_bytes=$(stat -c %s "$work/blocks.xz")
 printf '\nPayload: %s MiB package; one block (64 MiB dictionary) %s bytes; 8 MiB blocks %s bytes (%s %%)\n' \
