@@ -7,6 +7,7 @@
 #include "last_error.h"
 #include "message_text.h"
 #include "owners.h"
+#include "program_name.h"
 #include "resource.h"
 #include "setup_options.h"
 

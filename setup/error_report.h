@@ -1,10 +1,7 @@
-// The error report that ends a failed run. (It includes the program's
-// names, which its callers use too.)
+// The error report that ends a failed run.
 #pragma once
 
 #include <windows.h>
-
-#include "program_name.h"
 
 // The next step the error report offers under its first paragraph, for a
 // cause a user can act on. The call site that records a failure names it

@@ -16,6 +16,7 @@
 
 #include "error_report.h"
 #include "last_error.h"
+#include "program_name.h"
 #include "report_rows.h"
 #include "setup.h"
 #include "setup_options.h"

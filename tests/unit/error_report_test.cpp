@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "error_report.h"
+#include "program_name.h"
 #include "setup_options.h"
 
 const char* payload_kind = "msi";
