@@ -30,7 +30,7 @@
 # bad one stops configure with one line naming it and what is wrong. A
 # package made by this build (the output of a custom command) is checked
 # when the payload is built. Another project that adds this tree with
-# add_subdirectory calls it too (see README.md); for the same inputs it
+# add_subdirectory calls it too (see docs/release-engineering.md); for the same inputs it
 # makes the same program, byte for byte, as scripts/make-setup.
 
 # brackmoor_setup_package_refuse(text): the one line that stops configure,
