@@ -52,23 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1, 0}),
     PrintedCaseName());
 
-TEST(ApplyBinaryPatch, NeedsExactlyThreePaths)
+TEST(ApplyBinaryPatch, NeedsAllThreePaths)
 {
-    char name[] = "apply-patch", a[] = "a", b[] = "b", c[] = "c";
-    char* three[] = {name, a, b, c, nullptr};
-    EXPECT_EQ(apply_binary_patch(3, three), 1);
-    EXPECT_EQ(apply_binary_patch(5, three), 1);
-    EXPECT_EQ(apply_binary_patch(4, three), 1) << "files that do not exist";
+    const PatchRequest missing[] = {{nullptr, "b", "c"}, {"a", nullptr, "c"}, {"a", "b", nullptr}};
+    for (const PatchRequest& request : missing) {
+        PatchStep step = PatchStep::none;
+        EXPECT_EQ(apply_binary_patch(request, &step), 1);
+        EXPECT_EQ(step, PatchStep::arguments);
+    }
 }
 
 TEST(ApplyBinaryPatch, NamesTheStepThatFailed)
 {
-    char name[] = "apply-patch", a[] = "a", b[] = "b", c[] = "no-such-patch-file";
-    char* three[] = {name, a, b, c, nullptr};
     PatchStep step = PatchStep::none;
-    EXPECT_EQ(apply_binary_patch_step(3, three, &step), 1);
-    EXPECT_EQ(step, PatchStep::arguments);
-    EXPECT_EQ(apply_binary_patch_step(4, three, &step), 1);
+    EXPECT_EQ(apply_binary_patch(PatchRequest{"a", "b", "no-such-patch-file"}, &step), 1);
     EXPECT_EQ(step, PatchStep::read_patch) << "the patch is the first file read";
 }
 

@@ -222,14 +222,9 @@ int decode_patch_number(const unsigned char bytes[8], int32_t* value)
     return 0;
 }
 
-int apply_binary_patch_step(int argc, char** argv, PatchStep* failed_step)
+int apply_binary_patch(const PatchRequest& request, PatchStep* failed_step)
 {
-    *failed_step = argc != 4 || argv == nullptr ? PatchStep::arguments : apply(argv[1], argv[2], argv[3]);
+    bool complete = request.old_path != nullptr && request.new_path != nullptr && request.patch_path != nullptr;
+    *failed_step = complete ? apply(request.old_path, request.new_path, request.patch_path) : PatchStep::arguments;
     return *failed_step == PatchStep::none ? 0 : 1;
-}
-
-int apply_binary_patch(int argc, char** argv)
-{
-    PatchStep failed_step;
-    return apply_binary_patch_step(argc, argv, &failed_step);
 }

@@ -4,18 +4,17 @@
 
 #include <stdint.h>
 
-// Applies the patch argv[3] to the old file argv[1] and writes the new file
-// argv[2] (argc must be 4; argv[0] is not used). Returns 0 on success and 1
-// on any failure, having released everything it opened. The new content is
-// built whole in memory and then written by write_file_content
-// (file_replace.h): after a failure the new path holds what it held before
-// (also when it is the old file itself), and no temporary file stays.
-int apply_binary_patch(int argc, char** argv);
+// What to apply: paths in the ANSI code page.
+struct PatchRequest {
+    const char* old_path;    // read only
+    const char* new_path;    // created or replaced; may be old_path
+    const char* patch_path;  // read only
+};
 
 // The step at which an application failed.
 enum class PatchStep {
     none,
-    arguments,         // a count other than 4
+    arguments,         // a path missing from the request
     read_patch,        // the patch cannot be opened or read
     not_bsdiff40,      // no "BSDIFF40" at its start
     header,            // a header length that is negative or 2^31 or more
@@ -29,9 +28,13 @@ enum class PatchStep {
     write_new,         // the new file cannot be written
 };
 
-// apply_binary_patch, naming in *failed_step the step that failed (none on
-// success).
-int apply_binary_patch_step(int argc, char** argv, PatchStep* failed_step);
+// Applies the patch to the old file and writes the new file. Returns 0 on
+// success and 1 on any failure, naming in *failed_step the step that failed
+// (none on success), having released everything it opened. The new content
+// is built whole in memory and then written by write_file_content
+// (file_replace.h): after a failure the new path holds what it held before
+// (also when it is the old file itself), and no temporary file stays.
+int apply_binary_patch(const PatchRequest& request, PatchStep* failed_step);
 
 // Reads a patch number (8 bytes, little-endian magnitude in bits 0-62, sign
 // in bit 63) into *value. Returns 0, or 1 when the magnitude does not fit

@@ -1,4 +1,4 @@
-// apply-patch OLD NEW PATCH: setup's BSDIFF40 applier as a command for
+// apply-patch OLD NEW PATCH: the BSDIFF40 applier as a command for
 // release engineers, the tests and the benchmark. The exit code is the
 // applier's result: 0, or 1 with one line on standard error naming the
 // step that failed; wrong arguments give the usage text and 1.
@@ -52,8 +52,9 @@ int main(int argc, char** argv)
         fputs(kUsage, stderr);
         return 1;
     }
+    PatchRequest request = {argv[1], argv[2], argv[3]};
     PatchStep failed_step = PatchStep::none;
-    int result = apply_binary_patch_step(argc, argv, &failed_step);
+    int result = apply_binary_patch(request, &failed_step);
     for (const StepLine& line : kStepLines) {
         if (line.step == failed_step)
             fprintf(stderr, "apply-patch: %s: %s\n", line.text, argv[line.path]);
