@@ -34,6 +34,7 @@ const StepLine kStepLines[] = {
     {PatchStep::difference_block, "a damaged patch: its difference block is broken or ends early", 3},
     {PatchStep::extra_block, "a damaged patch: its extra block is broken or ends early", 3},
     {PatchStep::does_not_fit, "the patch does not fit together: its lengths run past the new file's size", 3},
+    {PatchStep::stalled, "a damaged patch: its control block stops advancing before the new file's size", 3},
     {PatchStep::read_old, "cannot read the old file", 1},
     {PatchStep::old_too_large, "the old file is 2 GiB or more, beyond the applier's range", 1},
     {PatchStep::memory, "not enough memory for the old and the new file", 1},

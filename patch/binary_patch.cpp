@@ -42,6 +42,15 @@ namespace {
 constexpr size_t kHeaderSize = 32;
 const char kMagic[8] = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
 
+// A triple that adds and inserts nothing only moves the old position, and
+// a run of them does what one does, so a sound patch needs few. Such idle
+// triples are legal, but a control block of 55 KB unpacks to billions of
+// them, each worth three reads of the control stream and nothing written.
+// So each idle triple spends one of this allowance, and each triple that
+// writes earns one back: the triples read stay fewer than twice the new
+// file's size plus this, and a patch that spends it all is damaged.
+constexpr int64_t kIdleTriples = 64;
+
 // One block of the patch: its own handle of the file and a bzip2 reader on it.
 struct BlockReader {
     unique_stream file;
@@ -167,7 +176,7 @@ PatchStep apply(const char* old_path, const char* new_path, const char* patch_pa
     // Positions in 64 bits: lengths are below 2^31, so no sum of them
     // overflows; the old position moves by any number of steps and is
     // checked before each move.
-    int64_t new_position = 0, old_position = 0;
+    int64_t new_position = 0, old_position = 0, idle_allowance = kIdleTriples;
     while (new_position < new_size) {
         int32_t triple[3];
         for (int32_t& number : triple) {
@@ -176,6 +185,10 @@ PatchStep apply(const char* old_path, const char* new_path, const char* patch_pa
                 return PatchStep::control_block;
         }
         int32_t add = triple[0], insert = triple[1], step = triple[2];
+        if (add != 0 || insert != 0)
+            ++idle_allowance;
+        else if (idle_allowance-- == 0)
+            return PatchStep::stalled;
 
         if (add < 0 || new_position + add > new_size)
             return PatchStep::does_not_fit;

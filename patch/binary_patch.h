@@ -22,6 +22,7 @@ enum class PatchStep {
     difference_block,
     extra_block,
     does_not_fit,      // the control triples run past the new file's size
+    stalled,           // the control triples stop advancing the new file
     read_old,          // the old file cannot be opened or read
     old_too_large,     // the old file is 2 GiB or more
     memory,            // no memory for the old or the new file

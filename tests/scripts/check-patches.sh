@@ -204,6 +204,44 @@ truncate -s 2147483648 huge-old.bin;                      refused old-file-of-2-
 rm -f huge-old.bin
 mkdir -p new-is-a-directory;                              refused new-path-is-a-directory "cannot write the new file" good.patch small-old.bin new-is-a-directory
 
+# Control blocks of many triples: the work is bounded by what they write.
+# Triples that add and insert nothing (idle) are legal, but a block of them
+# never advances: refused as damaged, with nothing left at the new path.
+# Many small triples, idle ones among them, are applied as bspatch does.
+triples() {  # OUT COUNT PATTERN...: COUNT times the triples "add insert step"
+  perl -e 'my ($n, @t) = @ARGV; my $p = "";
+    for my $v (map { split " " } @t) { my $m = abs($v); my $b = pack("Q<", $m);
+      substr($b, 7, 1) = chr(ord(substr($b, 7, 1)) | 0x80) if $v < 0; $p .= $b }
+    print $p x $n' "${@:2}" >"$1"
+}
+packed_patch() {  # OUT NEW_SIZE CONTROL DIFF_FILE EXTRA_FILE
+  bzip2 -c "$3" >"$1.ctrl.bz2"; bzip2 -c "$4" >"$1.diff.bz2"; bzip2 -c "$5" >"$1.extra.bz2"
+  { printf 'BSDIFF40'; number "$(stat -c %s "$1.ctrl.bz2")"; number "$(stat -c %s "$1.diff.bz2")"
+    number "$2"; cat "$1.ctrl.bz2" "$1.diff.bz2" "$1.extra.bz2"; } >"$1"
+}
+stalled="a damaged patch: its control block stops advancing before the new file's size"
+idle_case() {  # NAME PATCH
+  checks=$((checks + 1))
+  rm -f idle.out
+  "${apply[@]}" small-old.bin idle.out "$2" >/dev/null 2>"$1.stderr"
+  local rc=$?
+  [ $rc -eq 1 ] || fail "$1: the applier returned $rc instead of 1"
+  [ ! -e idle.out ] || fail "$1: something was left at the new path"
+  if ls bsp*.tmp >/dev/null 2>&1; then fail "$1: a partial file was left"; fi
+  step_line "$1" "$1.stderr" "$stalled"
+}
+triples zero.ctrl 1000000 "0 0 0";                 packed_patch zero.patch 10 zero.ctrl diff10.bin empty.bin
+idle_case zero-triples zero.patch
+triples steps.ctrl 500000 "0 0 5" "0 0 -5";        packed_patch idle-steps.patch 10 steps.ctrl diff10.bin empty.bin
+idle_case idle-steps-only idle-steps.patch
+{ triples writes.ctrl 5 "1 0 0"; triples idle.ctrl 1000000 "0 0 0"; cat writes.ctrl idle.ctrl; } >tail.ctrl
+packed_patch idle-tail.patch 10 tail.ctrl diff10.bin empty.bin
+idle_case writes-then-idle-triples idle-tail.patch
+seeded_bytes 6000 11 >small-diff.bin; seeded_bytes 3000 12 >small-extra.bin
+triples small.ctrl 3000 "2 1 -1" "0 0 1"
+packed_patch small-triples.patch 9000 small.ctrl small-diff.bin small-extra.bin
+reference_case many-small-triples small-triples.patch
+
 # A write that fails (a full file system) leaves the old file, also when
 # the old and the new path are the same.
 if [ -n "${BRACKMOOR_SMALL_FS:-}" ] && [ -d "$BRACKMOOR_SMALL_FS" ]; then
