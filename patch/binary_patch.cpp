@@ -9,6 +9,7 @@
 
 #include "crt_owners.h"
 #include "file_replace.h"
+#include "sha256.h"
 
 // The descriptor functions of the C runtime, under one set of names.
 #ifdef _WIN32
@@ -125,10 +126,18 @@ PatchStep read_old_file(const char* path, unique_bytes* buffer, int32_t* size_ou
     return PatchStep::none;
 }
 
+bool has_digest(const unsigned char* bytes, int32_t size, const unsigned char expected[kSha256Size])
+{
+    unsigned char digest[kSha256Size];
+    sha256_of(bytes, static_cast<size_t>(size), digest);
+    return memcmp(digest, expected, kSha256Size) == 0;
+}
+
 // The applier proper: PatchStep::none, or the step that failed;
 // everything it opens is released by its owners.
-PatchStep apply(const char* old_path, const char* new_path, const char* patch_path)
+PatchStep apply(const PatchRequest& request)
 {
+    const char* patch_path = request.patch_path;
     unsigned char header[kHeaderSize];
     int32_t control_length = 0, difference_length = 0, new_size = 0;
     {
@@ -165,9 +174,11 @@ PatchStep apply(const char* old_path, const char* new_path, const char* patch_pa
 
     unique_bytes old_file, new_file;
     int32_t old_size = 0;
-    PatchStep read = read_old_file(old_path, &old_file, &old_size);
+    PatchStep read = read_old_file(request.old_path, &old_file, &old_size);
     if (read != PatchStep::none)
         return read;
+    if (request.old_sha256 != nullptr && !has_digest(old_file.bytes, old_size, request.old_sha256))
+        return PatchStep::old_digest;
     // One byte more, as for the old file: a new file of size 0 is legal.
     new_file.bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(new_size) + 1));
     if (new_file.bytes == nullptr)
@@ -218,7 +229,11 @@ PatchStep apply(const char* old_path, const char* new_path, const char* patch_pa
     extra.close_reader();
     if (!control.file.close() || !difference.file.close() || !extra.file.close())
         return PatchStep::read_patch;
-    return write_file_content(new_path, new_file.bytes, new_size) ? PatchStep::none : PatchStep::write_new;
+    // Checked before anything is written: a wrong result never reaches the
+    // new path.
+    if (request.new_sha256 != nullptr && !has_digest(new_file.bytes, new_size, request.new_sha256))
+        return PatchStep::new_digest;
+    return write_file_content(request.new_path, new_file.bytes, new_size) ? PatchStep::none : PatchStep::write_new;
 }
 
 }  // namespace
@@ -238,6 +253,6 @@ int decode_patch_number(const unsigned char bytes[8], int32_t* value)
 int apply_binary_patch(const PatchRequest& request, PatchStep* failed_step)
 {
     bool complete = request.old_path != nullptr && request.new_path != nullptr && request.patch_path != nullptr;
-    *failed_step = complete ? apply(request.old_path, request.new_path, request.patch_path) : PatchStep::arguments;
+    *failed_step = complete ? apply(request) : PatchStep::arguments;
     return *failed_step == PatchStep::none ? 0 : 1;
 }

@@ -4,11 +4,14 @@
 
 #include <stdint.h>
 
-// What to apply: paths in the ANSI code page.
+// What to apply: paths in the ANSI code page, and the SHA-256 digests the
+// old and the new content must have (32 bytes each; null: not checked).
 struct PatchRequest {
     const char* old_path;    // read only
     const char* new_path;    // created or replaced; may be old_path
     const char* patch_path;  // read only
+    const unsigned char* old_sha256 = nullptr;
+    const unsigned char* new_sha256 = nullptr;
 };
 
 // The step at which an application failed.
@@ -26,6 +29,8 @@ enum class PatchStep {
     read_old,          // the old file cannot be opened or read
     old_too_large,     // the old file is 2 GiB or more
     memory,            // no memory for the old or the new file
+    old_digest,        // the old file's SHA-256 is not the one asked for
+    new_digest,        // the new content's SHA-256 is not the one asked for
     write_new,         // the new file cannot be written
 };
 

@@ -20,6 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0 checks=0
+usage_line="usage: apply-patch [--old-sha256 HEX] [--new-sha256 HEX] OLD NEW PATCH"
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Deterministic bytes: N bytes of the keystream of the key numbered SEED.
@@ -242,6 +243,76 @@ triples small.ctrl 3000 "2 1 -1" "0 0 1"
 packed_patch small-triples.patch 9000 small.ctrl small-diff.bin small-extra.bin
 reference_case many-small-triples small-triples.patch
 
+# The digests: OLD must have the one given, and the result too before it is
+# written; a mismatch is one line and 1 with nothing at the new path (what
+# was there stays), a digest that is not 64 hexadecimal digits one line and 1.
+old_sum=$(sha256sum <old.bin | cut -c1-64) new_sum=$(sha256sum <edits.bin | cut -c1-64)
+other_sum=$(sha256sum <text.txt | cut -c1-64)
+upper() { tr a-f A-F <<<"$1"; }
+mismatch_old="the old file's SHA-256 is not the one given, nothing written"
+mismatch_new="the result's SHA-256 is not the one given, nothing written"
+malformed="--(old|new)-sha256 takes 64 hexadecimal digits"
+# digest_case NAME RC LINE TARGET ARG...: runs APPLY ARG... (digest options,
+# then old.bin TARGET edits.patch); RC 0 wants edits.bin at TARGET, RC 1 the
+# one line LINE and TARGET as it was (missing, or holding "sentinel").
+digest_case() {
+  local name=$1 want=$2 line=$3 target=$4
+  shift 4
+  checks=$((checks + 1))
+  "${apply[@]}" "$@" old.bin "$target" edits.patch >/dev/null 2>"$name.stderr"
+  local rc=$?
+  [ $rc -eq "$want" ] || { fail "$name: the applier returned $rc instead of $want: $(cat "$name.stderr")"; return; }
+  if [ "$want" -eq 0 ]; then
+    cmp -s "$target" edits.bin || fail "$name: the new file is not the result"
+    [ ! -s "$name.stderr" ] || fail "$name: something on standard error"
+    return
+  fi
+  step_line "$name" "$name.stderr" "$line"
+  if ls bsp*.tmp >/dev/null 2>&1; then fail "$name: a partial file was left"; fi
+}
+digest_target() {  # NAME RC LINE ARG...: once to a missing new path, once over a sentinel
+  local name=$1 want=$2 line=$3
+  shift 3
+  rm -f digest.out
+  digest_case "$name-new-path" "$want" "$line" digest.out "$@"
+  [ "$want" -eq 0 ] || [ ! -e digest.out ] || fail "$name-new-path: something was left at the new path"
+  printf 'sentinel' >digest.out
+  digest_case "$name-over-a-file" "$want" "$line" digest.out "$@"
+  [ "$want" -eq 0 ] || [ "$(cat digest.out)" = sentinel ] || fail "$name-over-a-file: the new path was changed"
+}
+digest_target both-right 0 "" --old-sha256 "$old_sum" --new-sha256 "$new_sum"
+digest_target both-right-upper-case 0 "" --new-sha256 "$(upper "$new_sum")" --old-sha256 "$(upper "$old_sum")"
+digest_target old-right 0 "" --old-sha256 "$old_sum"
+digest_target new-right 0 "" --new-sha256 "$new_sum"
+digest_target old-wrong 1 "$mismatch_old" --old-sha256 "$other_sum" --new-sha256 "$new_sum"
+digest_target new-wrong 1 "$mismatch_new" --old-sha256 "$old_sum" --new-sha256 "$other_sum"
+digest_target new-is-the-old-digest 1 "$mismatch_new" --new-sha256 "$old_sum"
+digest_target digest-of-63-digits 1 "$malformed" --old-sha256 "${old_sum:0:63}"
+digest_target digest-of-65-digits 1 "$malformed" --new-sha256 "${new_sum}0"
+digest_target digest-not-hex 1 "$malformed" --new-sha256 "${new_sum:0:20}g${new_sum:21}"
+digest_target digest-empty 1 "$malformed" --old-sha256 ""
+digest_target digest-with-0x 1 "$malformed" --old-sha256 "0x${old_sum:0:62}"
+# Old and new the same path: a wrong result leaves the old file as it was.
+checks=$((checks + 1))
+cp old.bin same-digest.bin
+"${apply[@]}" --new-sha256 "$other_sum" same-digest.bin same-digest.bin edits.patch >/dev/null 2>same-digest.stderr
+[ $? -eq 1 ] && cmp -s same-digest.bin old.bin || fail "same path, wrong new digest: the old file was changed"
+step_line same-path-wrong-digest same-digest.stderr "$mismatch_new"
+# A digest option twice, or after the paths: the usage text and 1.
+for misuse in "--old-sha256 $old_sum --old-sha256 $old_sum old.bin digest.out edits.patch" \
+              "old.bin digest.out edits.patch --new-sha256 $new_sum" "--new-sha256 old.bin digest.out edits.patch"; do
+  checks=$((checks + 1))
+  rm -f digest.out
+  # shellcheck disable=SC2086
+  "${apply[@]}" $misuse >/dev/null 2>misuse.err
+  rc=$?
+  case "$misuse" in
+    "--new-sha256 old.bin"*) step_line "digest option without a value" misuse.err "$malformed" ;;
+    *) [ "$(head -n 1 misuse.err | tr -d '\r')" = "$usage_line" ] || fail "$misuse: no usage text" ;;
+  esac
+  [ $rc -eq 1 ] && [ ! -e digest.out ] || fail "$misuse: the applier returned $rc or wrote the new path"
+done
+
 # A write that fails (a full file system) leaves the old file, also when
 # the old and the new path are the same.
 if [ -n "${BRACKMOOR_SMALL_FS:-}" ] && [ -d "$BRACKMOOR_SMALL_FS" ]; then
@@ -267,13 +338,13 @@ checks=$((checks + 1))
 "${apply[@]}" small-old.bin refused.out >usage.out 2>usage.err
 rc=$?
 [ $rc -eq 1 ] || fail "two arguments: the applier returned $rc instead of 1"
-[ "$(head -n 1 usage.err | tr -d '\r')" = "usage: apply-patch OLD NEW PATCH" ] || fail "two arguments: no usage text"
+[ "$(head -n 1 usage.err | tr -d '\r')" = "$usage_line" ] || fail "two arguments: no usage text"
 [ ! -s usage.out ] || fail "two arguments: the usage text went to standard output"
 checks=$((checks + 1))
 "${apply[@]}" --help >usage.out 2>usage.err
 rc=$?
 [ $rc -eq 0 ] || fail "--help: the applier returned $rc instead of 0"
-[ "$(head -n 1 usage.out | tr -d '\r')" = "usage: apply-patch OLD NEW PATCH" ] || fail "--help: no usage text"
+[ "$(head -n 1 usage.out | tr -d '\r')" = "$usage_line" ] || fail "--help: no usage text"
 [ ! -s usage.err ] || fail "--help: something on standard error"
 
 # Real patches of this run seed the fuzzer's corpus when asked.
