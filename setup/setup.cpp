@@ -277,13 +277,78 @@ HANDLE claim_package_name(const char* path)
     return claim;
 }
 
+// Final names longer than this are not compared: such a file is left.
+constexpr DWORD kFinalNameSize = 1024;
+
+// The final name of the open file or folder into `name` (`*length`
+// characters, no NUL); false when it cannot be had or is longer.
+bool final_name(HANDLE file, wchar_t (&name)[kFinalNameSize], size_t* length)
+{
+    DWORD got = GetFinalPathNameByHandleW(file, name, kFinalNameSize, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    *length = got;
+    return got != 0 && got < kFinalNameSize;
+}
+
+// Whether the open file `file` is the entry that `path` names in its folder
+// and not a file elsewhere that the name leads to: its final name must be
+// the folder's final name and the path's last part.
+bool is_own_entry(HANDLE file, const wchar_t* path)
+{
+    const wchar_t* separator = wcsrchr(path, L'\\');
+    if (separator == nullptr)
+        return false;
+    const wchar_t* name = separator + 1;
+    size_t name_length = wcslen(name), folder_path_length = static_cast<size_t>(name - path);
+    wchar_t folder_path[MAX_PATH + 1];
+    if (name_length == 0 || folder_path_length > MAX_PATH)
+        return false;
+    memcpy(folder_path, path, folder_path_length * sizeof(wchar_t));
+    folder_path[folder_path_length] = L'\0';
+    unique_hfile folder(CreateFileW(folder_path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    wchar_t file_name[kFinalNameSize], folder_name[kFinalNameSize];
+    size_t file_length = 0, folder_length = 0;
+    if (!folder || !final_name(file, file_name, &file_length) || !final_name(folder.get(), folder_name, &folder_length))
+        return false;
+    // The folder's name, a separator (the root's name ends in one), the name.
+    bool root = folder_name[folder_length - 1] == L'\\';
+    size_t name_at = folder_length + (root ? 0 : 1);
+    return file_length == name_at + name_length &&
+           CompareStringOrdinal(file_name, static_cast<int>(folder_length), folder_name, static_cast<int>(folder_length),
+                                TRUE) == CSTR_EQUAL &&
+           file_name[name_at - 1] == L'\\' &&
+           CompareStringOrdinal(file_name + name_at, static_cast<int>(name_length), name, static_cast<int>(name_length),
+                                TRUE) == CSTR_EQUAL;
+}
+
 // Removes a package file of this name that an ended run left behind (its
-// end came before its cleanup): one that no process holds open, as it
-// opens without sharing. True when it is gone.
+// end came before its cleanup): a plain file that no process holds open,
+// as it opens without sharing. True when it is gone.
+//
+// Only such a file: what a name in the temporary folder leads to may be
+// anyone's, and a link planted there would have a run with more rights
+// delete through it. So the name itself is opened, not what a reparse
+// point leads to, it is checked on that handle, and the deletion is set on
+// the same handle, so that nothing can be swapped in between. A symbolic
+// link, a junction, a folder, a device, or a name that leads to a file
+// elsewhere without showing a reparse point (as Wine shows the links of
+// the Linux side) stays as it is, and the run takes a generated name, as
+// for a name in use. A hard link is a plain file: removing this one name
+// deletes nothing that its other names hold.
 bool remove_stale_package(const char* path)
 {
-    unique_hfile stale(CreateFileA(path, DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    return stale.valid();
+    unique_malloc<wchar_t> wide(ansi_to_wide(path));
+    if (!wide)
+        return false;
+    unique_hfile stale(CreateFileW(wide.get(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!stale || GetFileType(stale.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(stale.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        !is_own_entry(stale.get(), wide.get()))
+        return false;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(stale.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 HANDLE create_new_package(const char* path)

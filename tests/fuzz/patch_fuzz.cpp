@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* file = fopen(patch.c_str(), "wb");
     if (file == nullptr || fwrite(data, 1, size, file) != size || fclose(file) != 0)
         abort();
-    char* argv[] = {const_cast<char*>("apply-patch"), const_cast<char*>(PATCH_FUZZ_OLD), &result[0], &patch[0]};
-    int outcome = apply_binary_patch(4, argv);
+    PatchRequest request = {PATCH_FUZZ_OLD, result.c_str(), patch.c_str()};
+    PatchStep step;
+    int outcome = apply_binary_patch(request, &step);
     if (outcome != 0 && outcome != 1)
         abort();
     // Success leaves the new file; failure leaves nothing, not even a partial one.

@@ -20,6 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0 checks=0
+usage_line="usage: apply-patch [--old-sha256 HEX] [--new-sha256 HEX] OLD NEW PATCH"
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Deterministic bytes: N bytes of the keystream of the key numbered SEED.
@@ -204,6 +205,114 @@ truncate -s 2147483648 huge-old.bin;                      refused old-file-of-2-
 rm -f huge-old.bin
 mkdir -p new-is-a-directory;                              refused new-path-is-a-directory "cannot write the new file" good.patch small-old.bin new-is-a-directory
 
+# Control blocks of many triples: the work is bounded by what they write.
+# Triples that add and insert nothing (idle) are legal, but a block of them
+# never advances: refused as damaged, with nothing left at the new path.
+# Many small triples, idle ones among them, are applied as bspatch does.
+triples() {  # OUT COUNT PATTERN...: COUNT times the triples "add insert step"
+  perl -e 'my ($n, @t) = @ARGV; my $p = "";
+    for my $v (map { split " " } @t) { my $m = abs($v); my $b = pack("Q<", $m);
+      substr($b, 7, 1) = chr(ord(substr($b, 7, 1)) | 0x80) if $v < 0; $p .= $b }
+    print $p x $n' "${@:2}" >"$1"
+}
+packed_patch() {  # OUT NEW_SIZE CONTROL DIFF_FILE EXTRA_FILE
+  bzip2 -c "$3" >"$1.ctrl.bz2"; bzip2 -c "$4" >"$1.diff.bz2"; bzip2 -c "$5" >"$1.extra.bz2"
+  { printf 'BSDIFF40'; number "$(stat -c %s "$1.ctrl.bz2")"; number "$(stat -c %s "$1.diff.bz2")"
+    number "$2"; cat "$1.ctrl.bz2" "$1.diff.bz2" "$1.extra.bz2"; } >"$1"
+}
+stalled="a damaged patch: its control block stops advancing before the new file's size"
+idle_case() {  # NAME PATCH
+  checks=$((checks + 1))
+  rm -f idle.out
+  "${apply[@]}" small-old.bin idle.out "$2" >/dev/null 2>"$1.stderr"
+  local rc=$?
+  [ $rc -eq 1 ] || fail "$1: the applier returned $rc instead of 1"
+  [ ! -e idle.out ] || fail "$1: something was left at the new path"
+  if ls bsp*.tmp >/dev/null 2>&1; then fail "$1: a partial file was left"; fi
+  step_line "$1" "$1.stderr" "$stalled"
+}
+triples zero.ctrl 1000000 "0 0 0";                 packed_patch zero.patch 10 zero.ctrl diff10.bin empty.bin
+idle_case zero-triples zero.patch
+triples steps.ctrl 500000 "0 0 5" "0 0 -5";        packed_patch idle-steps.patch 10 steps.ctrl diff10.bin empty.bin
+idle_case idle-steps-only idle-steps.patch
+{ triples writes.ctrl 5 "1 0 0"; triples idle.ctrl 1000000 "0 0 0"; cat writes.ctrl idle.ctrl; } >tail.ctrl
+packed_patch idle-tail.patch 10 tail.ctrl diff10.bin empty.bin
+idle_case writes-then-idle-triples idle-tail.patch
+seeded_bytes 6000 11 >small-diff.bin; seeded_bytes 3000 12 >small-extra.bin
+triples small.ctrl 3000 "2 1 -1" "0 0 1"
+packed_patch small-triples.patch 9000 small.ctrl small-diff.bin small-extra.bin
+reference_case many-small-triples small-triples.patch
+
+# The digests: OLD must have the one given, and the result too before it is
+# written; a mismatch is one line and 1 with nothing at the new path (what
+# was there stays), a digest that is not 64 hexadecimal digits one line and 1.
+old_sum=$(sha256sum <old.bin | cut -c1-64) new_sum=$(sha256sum <edits.bin | cut -c1-64)
+other_sum=$(sha256sum <text.txt | cut -c1-64)
+upper() { tr a-f A-F <<<"$1"; }
+mismatch_old="the old file's SHA-256 is not the one given, nothing written"
+mismatch_new="the result's SHA-256 is not the one given, nothing written"
+malformed="--(old|new)-sha256 takes 64 hexadecimal digits"
+# digest_case NAME RC LINE TARGET ARG...: runs APPLY ARG... (digest options,
+# then old.bin TARGET edits.patch); RC 0 wants edits.bin at TARGET, RC 1 the
+# one line LINE and TARGET as it was (missing, or holding "sentinel").
+digest_case() {
+  local name=$1 want=$2 line=$3 target=$4
+  shift 4
+  checks=$((checks + 1))
+  "${apply[@]}" "$@" old.bin "$target" edits.patch >/dev/null 2>"$name.stderr"
+  local rc=$?
+  [ $rc -eq "$want" ] || { fail "$name: the applier returned $rc instead of $want: $(cat "$name.stderr")"; return; }
+  if [ "$want" -eq 0 ]; then
+    cmp -s "$target" edits.bin || fail "$name: the new file is not the result"
+    [ ! -s "$name.stderr" ] || fail "$name: something on standard error"
+    return
+  fi
+  step_line "$name" "$name.stderr" "$line"
+  if ls bsp*.tmp >/dev/null 2>&1; then fail "$name: a partial file was left"; fi
+}
+digest_target() {  # NAME RC LINE ARG...: once to a missing new path, once over a sentinel
+  local name=$1 want=$2 line=$3
+  shift 3
+  rm -f digest.out
+  digest_case "$name-new-path" "$want" "$line" digest.out "$@"
+  [ "$want" -eq 0 ] || [ ! -e digest.out ] || fail "$name-new-path: something was left at the new path"
+  printf 'sentinel' >digest.out
+  digest_case "$name-over-a-file" "$want" "$line" digest.out "$@"
+  [ "$want" -eq 0 ] || [ "$(cat digest.out)" = sentinel ] || fail "$name-over-a-file: the new path was changed"
+}
+digest_target both-right 0 "" --old-sha256 "$old_sum" --new-sha256 "$new_sum"
+digest_target both-right-upper-case 0 "" --new-sha256 "$(upper "$new_sum")" --old-sha256 "$(upper "$old_sum")"
+digest_target old-right 0 "" --old-sha256 "$old_sum"
+digest_target new-right 0 "" --new-sha256 "$new_sum"
+digest_target old-wrong 1 "$mismatch_old" --old-sha256 "$other_sum" --new-sha256 "$new_sum"
+digest_target new-wrong 1 "$mismatch_new" --old-sha256 "$old_sum" --new-sha256 "$other_sum"
+digest_target new-is-the-old-digest 1 "$mismatch_new" --new-sha256 "$old_sum"
+digest_target digest-of-63-digits 1 "$malformed" --old-sha256 "${old_sum:0:63}"
+digest_target digest-of-65-digits 1 "$malformed" --new-sha256 "${new_sum}0"
+digest_target digest-not-hex 1 "$malformed" --new-sha256 "${new_sum:0:20}g${new_sum:21}"
+digest_target digest-empty 1 "$malformed" --old-sha256 ""
+digest_target digest-with-0x 1 "$malformed" --old-sha256 "0x${old_sum:0:62}"
+# Old and new the same path: a wrong result leaves the old file as it was.
+checks=$((checks + 1))
+cp old.bin same-digest.bin
+"${apply[@]}" --new-sha256 "$other_sum" same-digest.bin same-digest.bin edits.patch >/dev/null 2>same-digest.stderr
+[ $? -eq 1 ] && cmp -s same-digest.bin old.bin || fail "same path, wrong new digest: the old file was changed"
+step_line same-path-wrong-digest same-digest.stderr "$mismatch_new"
+# A digest option twice, or after the paths: the usage text and 1.
+for misuse in "--old-sha256 $old_sum --old-sha256 $old_sum old.bin digest.out edits.patch" \
+              "old.bin digest.out edits.patch --new-sha256 $new_sum" "--new-sha256 old.bin digest.out edits.patch"; do
+  checks=$((checks + 1))
+  rm -f digest.out
+  # shellcheck disable=SC2086
+  "${apply[@]}" $misuse >/dev/null 2>misuse.err
+  rc=$?
+  case "$misuse" in
+    "--new-sha256 old.bin"*) step_line "digest option without a value" misuse.err "$malformed" ;;
+    *) [ "$(head -n 1 misuse.err | tr -d '\r')" = "$usage_line" ] || fail "$misuse: no usage text" ;;
+  esac
+  [ $rc -eq 1 ] && [ ! -e digest.out ] || fail "$misuse: the applier returned $rc or wrote the new path"
+done
+
 # A write that fails (a full file system) leaves the old file, also when
 # the old and the new path are the same.
 if [ -n "${BRACKMOOR_SMALL_FS:-}" ] && [ -d "$BRACKMOOR_SMALL_FS" ]; then
@@ -229,13 +338,13 @@ checks=$((checks + 1))
 "${apply[@]}" small-old.bin refused.out >usage.out 2>usage.err
 rc=$?
 [ $rc -eq 1 ] || fail "two arguments: the applier returned $rc instead of 1"
-[ "$(head -n 1 usage.err | tr -d '\r')" = "usage: apply-patch OLD NEW PATCH" ] || fail "two arguments: no usage text"
+[ "$(head -n 1 usage.err | tr -d '\r')" = "$usage_line" ] || fail "two arguments: no usage text"
 [ ! -s usage.out ] || fail "two arguments: the usage text went to standard output"
 checks=$((checks + 1))
 "${apply[@]}" --help >usage.out 2>usage.err
 rc=$?
 [ $rc -eq 0 ] || fail "--help: the applier returned $rc instead of 0"
-[ "$(head -n 1 usage.out | tr -d '\r')" = "usage: apply-patch OLD NEW PATCH" ] || fail "--help: no usage text"
+[ "$(head -n 1 usage.out | tr -d '\r')" = "$usage_line" ] || fail "--help: no usage text"
 [ ! -s usage.err ] || fail "--help: something on standard error"
 
 # Real patches of this run seed the fuzzer's corpus when asked.

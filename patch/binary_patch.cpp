@@ -9,6 +9,7 @@
 
 #include "crt_owners.h"
 #include "file_replace.h"
+#include "sha256.h"
 
 // The descriptor functions of the C runtime, under one set of names.
 #ifdef _WIN32
@@ -41,6 +42,15 @@ namespace {
 //   ...     to the end           extra block: bzip2 stream of insert bytes
 constexpr size_t kHeaderSize = 32;
 const char kMagic[8] = {'B', 'S', 'D', 'I', 'F', 'F', '4', '0'};
+
+// A triple that adds and inserts nothing only moves the old position, and
+// a run of them does what one does, so a sound patch needs few. Such idle
+// triples are legal, but a control block of 55 KB unpacks to billions of
+// them, each worth three reads of the control stream and nothing written.
+// So each idle triple spends one of this allowance, and each triple that
+// writes earns one back: the triples read stay fewer than twice the new
+// file's size plus this, and a patch that spends it all is damaged.
+constexpr int64_t kIdleTriples = 64;
 
 // One block of the patch: its own handle of the file and a bzip2 reader on it.
 struct BlockReader {
@@ -116,10 +126,18 @@ PatchStep read_old_file(const char* path, unique_bytes* buffer, int32_t* size_ou
     return PatchStep::none;
 }
 
+bool has_digest(const unsigned char* bytes, int32_t size, const unsigned char expected[kSha256Size])
+{
+    unsigned char digest[kSha256Size];
+    sha256_of(bytes, static_cast<size_t>(size), digest);
+    return memcmp(digest, expected, kSha256Size) == 0;
+}
+
 // The applier proper: PatchStep::none, or the step that failed;
 // everything it opens is released by its owners.
-PatchStep apply(const char* old_path, const char* new_path, const char* patch_path)
+PatchStep apply(const PatchRequest& request)
 {
+    const char* patch_path = request.patch_path;
     unsigned char header[kHeaderSize];
     int32_t control_length = 0, difference_length = 0, new_size = 0;
     {
@@ -156,9 +174,11 @@ PatchStep apply(const char* old_path, const char* new_path, const char* patch_pa
 
     unique_bytes old_file, new_file;
     int32_t old_size = 0;
-    PatchStep read = read_old_file(old_path, &old_file, &old_size);
+    PatchStep read = read_old_file(request.old_path, &old_file, &old_size);
     if (read != PatchStep::none)
         return read;
+    if (request.old_sha256 != nullptr && !has_digest(old_file.bytes, old_size, request.old_sha256))
+        return PatchStep::old_digest;
     // One byte more, as for the old file: a new file of size 0 is legal.
     new_file.bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(new_size) + 1));
     if (new_file.bytes == nullptr)
@@ -167,7 +187,7 @@ PatchStep apply(const char* old_path, const char* new_path, const char* patch_pa
     // Positions in 64 bits: lengths are below 2^31, so no sum of them
     // overflows; the old position moves by any number of steps and is
     // checked before each move.
-    int64_t new_position = 0, old_position = 0;
+    int64_t new_position = 0, old_position = 0, idle_allowance = kIdleTriples;
     while (new_position < new_size) {
         int32_t triple[3];
         for (int32_t& number : triple) {
@@ -176,6 +196,10 @@ PatchStep apply(const char* old_path, const char* new_path, const char* patch_pa
                 return PatchStep::control_block;
         }
         int32_t add = triple[0], insert = triple[1], step = triple[2];
+        if (add != 0 || insert != 0)
+            ++idle_allowance;
+        else if (idle_allowance-- == 0)
+            return PatchStep::stalled;
 
         if (add < 0 || new_position + add > new_size)
             return PatchStep::does_not_fit;
@@ -205,7 +229,11 @@ PatchStep apply(const char* old_path, const char* new_path, const char* patch_pa
     extra.close_reader();
     if (!control.file.close() || !difference.file.close() || !extra.file.close())
         return PatchStep::read_patch;
-    return write_file_content(new_path, new_file.bytes, new_size) ? PatchStep::none : PatchStep::write_new;
+    // Checked before anything is written: a wrong result never reaches the
+    // new path.
+    if (request.new_sha256 != nullptr && !has_digest(new_file.bytes, new_size, request.new_sha256))
+        return PatchStep::new_digest;
+    return write_file_content(request.new_path, new_file.bytes, new_size) ? PatchStep::none : PatchStep::write_new;
 }
 
 }  // namespace
@@ -222,14 +250,9 @@ int decode_patch_number(const unsigned char bytes[8], int32_t* value)
     return 0;
 }
 
-int apply_binary_patch_step(int argc, char** argv, PatchStep* failed_step)
+int apply_binary_patch(const PatchRequest& request, PatchStep* failed_step)
 {
-    *failed_step = argc != 4 || argv == nullptr ? PatchStep::arguments : apply(argv[1], argv[2], argv[3]);
+    bool complete = request.old_path != nullptr && request.new_path != nullptr && request.patch_path != nullptr;
+    *failed_step = complete ? apply(request) : PatchStep::arguments;
     return *failed_step == PatchStep::none ? 0 : 1;
-}
-
-int apply_binary_patch(int argc, char** argv)
-{
-    PatchStep failed_step;
-    return apply_binary_patch_step(argc, argv, &failed_step);
 }
