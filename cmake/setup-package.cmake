@@ -29,9 +29,10 @@
 #            default)
 #   LEGACY_CODE_PAGE  the manifest without the UTF-8 code page (tests)
 # Without MSI or PAYLOAD the program carries no payload. The arguments are
-# checked as scripts/make-setup checks its options (scripts/input-checks): a
-# bad one stops configure with one line naming it and what is wrong; paths
-# and the URL with a control character are refused. A package made by this
+# checked as scripts/make-setup checks its options (with
+# scripts/lib/input-checks.sh): a bad one stops configure with one line
+# naming it and what is wrong; paths and the URL with a control character
+# are refused. A package made by this
 # build (the output of a custom command) is checked when the payload is
 # built. The payload is rebuilt when the package's content changes, whatever
 # its time stamp. Another project that adds this tree with
@@ -46,7 +47,7 @@ function(brackmoor_setup_package_refuse text)
   message(FATAL_ERROR " ${tool}: ${text}")
 endfunction()
 
-# brackmoor_setup_package_check(what option value): scripts/input-checks'
+# brackmoor_setup_package_check(what option value): scripts/lib/input-checks.sh's
 # check <what> of the argument <option> <value> (relative to ${input_dir}),
 # or its refusal as the line that stops configure; what the check prints
 # (a version's four numbers) in ${checked_output}.

@@ -8,8 +8,8 @@
 # and x86), and --version sets it for setup and launcher, with a warning
 # when it is not the package's (a --version of fewer numbers is padded as
 # the package's is); the next run without it is back at the package's;
-# paths holding quotes and an #include are embedded as they are; options
-# take their values after "=" too.
+# paths holding quotes and an #include are embedded as they are; two runs
+# at once take turns; options take their values after "=" too.
 #   check-make-setup.sh SOURCE_DIR PACKAGE.msi
 set -euo pipefail
 root=$1 package=$2
@@ -112,6 +112,25 @@ payload "$odd/setup.exe" "$work/odd.xz" "$odd/package.msi"
 printf 'raw bytes' >"$odd/raw.bin"
 "$root/scripts/make-setup" --payload "$odd/raw.bin" --kind zip --out "$odd/raw.exe" >/dev/null
 wrestool -x --raw --type=10 --name=12 "$odd/raw.exe" | cmp - "$odd/raw.bin" || fail "--payload in $odd: not embedded as it is"
+
+# Two runs at once take turns in build/make-setup: while another holds its
+# lock (here the test), a run says that it waits and writes nothing, and
+# once the lock is free it wraps its package.
+mkfifo "$work/said"
+exec {held}>"$root/build/make-setup/.lock"
+flock "$held"
+"$root/scripts/make-setup" --msi "$package" --out "$work/waited.exe" >/dev/null 2>"$work/said" {held}>&- &
+waiter=$!
+exec {said}<"$work/said"
+read -r -t 300 -u "$said" line || line="(nothing)"
+[ "$line" = "make-setup: waiting for another run of make-setup (it builds in $root/build/make-setup)" ] \
+  || fail "a run beside another said: $line"
+[ ! -e "$work/waited.exe" ] || fail "a run wrote its program while another held the lock"
+exec {held}>&-
+cat <&"$said" >"$work/said.rest"
+wait "$waiter" || { cat "$work/said.rest" >&2; fail "the run that waited failed"; }
+exec {said}<&-
+payload "$work/waited.exe" "$work/waited.xz" "$package"
 
 printf 'raw bytes' >"$work/raw.bin"
 "$root/scripts/make-setup" --payload="$work/raw.bin" --kind=zip --arch x86 --out "$work/raw.exe" >/dev/null

@@ -1,5 +1,6 @@
-# Checks of the release tools' inputs, sourced by scripts/make-setup and
-# scripts/main-job, which set $tool to their name first. A refusal is one
+# Checks of the release tools' inputs, sourced by scripts/make-setup,
+# scripts/main-job, scripts/check-input and scripts/sign-program, which set
+# $tool to their name first. A refusal is one
 # line on standard error naming the input and what is wrong, and exit code
 # 2; the checks run before anything is built, written or replaced.
 
