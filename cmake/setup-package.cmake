@@ -151,9 +151,10 @@ function(brackmoor_setup_package target)
     endif()
   endforeach()
   if(DEFINED arg_VERSION)
+    # The four numbers go into the version block; a warning names the
+    # version as it was given.
     brackmoor_setup_package_check(version VERSION "${arg_VERSION}")
-    set(arg_VERSION "${checked_output}")
-    brackmoor_version_defines(defines ${arg_VERSION})
+    brackmoor_version_defines(defines ${checked_output})
   else()
     brackmoor_version_defines(defines ${BRACKMOOR_VERSION})
   endif()

@@ -30,7 +30,7 @@ brackmoor_setup_package(product_setup MSI ${CMAKE_CURRENT_SOURCE_DIR}/product.ms
                         OUTPUT_NAME product-setup)
 brackmoor_setup_package(versioned_setup MSI versioned.msi OUTPUT_NAME versioned-setup)
 brackmoor_setup_package(odd_setup MSI "${ODD}/package.msi" OUTPUT_NAME odd-setup)
-brackmoor_setup_package(odd_payload_setup PAYLOAD "${ODD}/raw.bin" KIND zip OUTPUT_NAME odd-payload-setup)
+brackmoor_setup_package(odd_payload_setup PAYLOAD "${ODD}/raw.bin" KIND zip VERSION 7.1 OUTPUT_NAME odd-payload-setup)
 include(${CMAKE_CURRENT_SOURCE_DIR}/call.cmake OPTIONAL)
 PROJECT
 cp "$root/tests/package/readme.txt" "$work/product/"
@@ -57,6 +57,8 @@ wrestool -x --raw --type=10 --name=12 "$work/build/odd-setup.exe" | xz -dc | cmp
   || fail "the package in $odd is not the payload"
 wrestool -x --raw --type=10 --name=12 "$work/build/odd-payload-setup.exe" | cmp - "$odd/raw.bin" \
   || fail "the payload in $odd is not embedded as it is"
+version=$(wrestool -x --raw --type=16 "$work/build/odd-payload-setup.exe" | perl "$root/tests/tools/version-block.pl")
+[ "$version" = "7.1.0.0 7.1.0.0 7.1.0.0 7.1.0.0" ] || fail "VERSION 7.1 gave the version block $version"
 program=$work/build/product-setup.exe
 [ -f "$program" ] || fail "no product-setup.exe in the outside project's build directory"
 
