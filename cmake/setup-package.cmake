@@ -32,12 +32,12 @@
 # checked as scripts/make-setup checks its options (with
 # scripts/lib/input-checks.sh): a bad one stops configure with one line
 # naming it and what is wrong; paths and the URL with a control character
-# are refused. A package made by this
-# build (the output of a custom command) is checked when the payload is
-# built. The payload is rebuilt when the package's content changes, whatever
-# its time stamp. Another project that adds this tree with
-# add_subdirectory calls it too (see README.md); for the same inputs it
-# makes the same program, byte for byte, as scripts/make-setup.
+# are refused. A package made by this build (the output of a custom
+# command) is checked when the payload is built. The payload is rebuilt
+# when the package's content changes, whatever its time stamp. Another
+# project that adds this tree with add_subdirectory calls it too (see
+# README.md); for the same inputs it makes the same program, byte for
+# byte, as scripts/make-setup.
 
 # brackmoor_setup_package_refuse(text): the one line that stops configure,
 # after the name of the call ${tool} (a leading blank keeps CMake from
@@ -47,10 +47,10 @@ function(brackmoor_setup_package_refuse text)
   message(FATAL_ERROR " ${tool}: ${text}")
 endfunction()
 
-# brackmoor_setup_package_check(what option value): scripts/lib/input-checks.sh's
-# check <what> of the argument <option> <value> (relative to ${input_dir}),
-# or its refusal as the line that stops configure; what the check prints
-# (a version's four numbers) in ${checked_output}.
+# brackmoor_setup_package_check(what option value): the check <what> of
+# scripts/check-input for the argument <option> <value> (relative to
+# ${input_dir}), or its refusal as the line that stops configure; what the
+# check prints (a version's four numbers) in ${checked_output}.
 function(brackmoor_setup_package_check what option value)
   execute_process(COMMAND ${scripts}/check-input "${tool}" ${what} ${option} "${value}"
                   WORKING_DIRECTORY ${input_dir}

@@ -202,7 +202,7 @@ check_printable() {
 }
 
 # check_path OPTION PATH: a path that can be handed to CMake: no control
-# character, and none of ";", "\\" and "$", which CMake reads as a list
+# character, and none of ";", "\" and "$", which CMake reads as a list
 # separator, a folder separator and a variable (a "$(" even in the build
 # files it writes).
 check_path() {
@@ -231,9 +231,10 @@ check_url() {
   local LC_ALL=C
   local url='^https?://([A-Za-z0-9_]([A-Za-z0-9_.-]*[A-Za-z0-9_])?|\[[0-9A-Fa-f:.]+\])(:([0-9]{1,5}))?(/[!-~]*)?$'
   check_printable "$1" "$2" URL
-  if ! [[ $2 =~ $url ]] || { [ -n "${BASH_REMATCH[4]}" ] && { [ "$((10#${BASH_REMATCH[4]}))" -lt 1 ] || [ "$((10#${BASH_REMATCH[4]}))" -gt 65535 ]; }; }; then
-    refuse "$1 $2: give the time-stamping server's http:// or https:// URL (http://host[:port][/path], printable characters)"
-  fi
+  local port=1
+  if [[ $2 =~ $url ]]; then port=$((10#${BASH_REMATCH[4]:-1})); else port=0; fi
+  [ "$port" -ge 1 ] && [ "$port" -le 65535 ] \
+    || refuse "$1 $2: give the time-stamping server's http:// or https:// URL (http://host[:port][/path], printable characters)"
 }
 
 # absolute PATH: PATH with its directory made absolute (the file need not exist).
