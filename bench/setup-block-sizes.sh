@@ -27,7 +27,7 @@ done
 wait "$single_pid"
 
 export BRACKMOOR_WINEPREFIX="$root/build/wine/bench-blocks"
-source "$root/scripts/wine-env"
+source "$root/scripts/lib/wine-env.sh"
 mkdir -p "$work/run"
 "$root/scripts/wine-session" --fresh -- bash -s "$work" "$root/build/x64/bin/msgbox-driver.exe" \
   "$root/bench/measure.sh" "$root/build/x64/bin/start-timer.exe" "$sizes" >"$work/results.txt" <<'SESSION'

@@ -18,7 +18,7 @@ cmake --preset x86 >/dev/null && cmake --build --preset x86 --target setup >/dev
 threading_limit=$(awk '/^MemTotal:/ { l = int($2 / 4); print (l < 524288 ? l : 524288) }' /proc/meminfo)
 
 export BRACKMOOR_WINEPREFIX="$root/build/wine/bench"
-source "$root/scripts/wine-env"
+source "$root/scripts/lib/wine-env.sh"
 
 echo "preparing a ${size_mib} MiB package, in blocks and as one block (the one block takes minutes)..."
 make_content $(( size_mib * 1024 * 1024 )) "$work/package.msi"

@@ -32,6 +32,24 @@ function(brackmoor_version_defines out version)
   set(${out} "#define BRACKMOOR_VERSION_BINARY ${binary}\n#define BRACKMOOR_VERSION_TEXT \"${version}\"\n" PARENT_SCOPE)
 endfunction()
 
+# brackmoor_rc_string(out text): <text> as a string of a resource script, so
+# that any path can be written into one: in quotes, a quote doubled and a
+# backslash escaped (a path with a line break never gets here).
+function(brackmoor_rc_string out text)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\"\"" text "${text}")
+  set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# brackmoor_write_file(file content): <file> holds <content> as it is (no
+# variable of it replaced, unlike file(CONFIGURE)), written only when it
+# differs, so what depends on it is not rebuilt for nothing.
+function(brackmoor_write_file file content)
+  file(WRITE "${file}.new" "${content}")
+  file(COPY_FILE "${file}.new" "${file}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${file}.new")
+endfunction()
+
 # brackmoor_legacy_code_page_defines(out): the resource script line that
 # takes the manifest without its active code page entry (and with all else
 # it declares), written into the build tree. A program built so runs in the
@@ -47,7 +65,8 @@ function(brackmoor_legacy_code_page_defines out)
   endif()
   set(file ${CMAKE_BINARY_DIR}/legacy-code-page.manifest)
   file(CONFIGURE OUTPUT ${file} CONTENT "${legacy}" @ONLY)
-  set(${out} "#define BRACKMOOR_MANIFEST \"${file}\"\n" PARENT_SCOPE)
+  brackmoor_rc_string(name "${file}")
+  set(${out} "#define BRACKMOOR_MANIFEST ${name}\n" PARENT_SCOPE)
 endfunction()
 
 # brackmoor_resources(target script [VERSION <version>] [LEGACY_CODE_PAGE]):

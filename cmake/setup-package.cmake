@@ -10,12 +10,15 @@
 #   SINGLE_BLOCK  with MSI: one block with a 64 MiB dictionary instead, a
 #            little smaller, decoded on one processor
 #   PAYLOAD  bytes embedded as they are (tests: broken or foreign payloads)
-#   KIND     the payload kind, "msi" by default
-#   VERSION  the version block's version, four numbers; by default the
-#            package's ProductVersion in four numbers (3.1.2 gives 3.1.2.0),
-#            read when the payload is built, and BRACKMOOR_VERSION without
-#            a package; a VERSION that is not the package's is taken, with a
-#            warning
+#   KIND     the payload kind, "msi" by default: 1 to 32 letters, digits,
+#            "-", "_" and "."; a kind that setup would install as a Windows
+#            Installer package without being "msi" (its first three letters
+#            are msi, in any case) is refused
+#   VERSION  the version block's version, one to four numbers of 0 to 65535
+#            padded to four (3.1 gives 3.1.0.0); by default the package's
+#            ProductVersion padded so (3.1.2 gives 3.1.2.0), read when the
+#            payload is built, and BRACKMOOR_VERSION without a package; a
+#            VERSION that is not the package's is taken, with a warning
 #   SIGN     sign the program with Authenticode with the certificate and
 #            key in <pfx>, once it is linked; the password comes from the
 #            environment variable BRACKMOOR_SIGN_PASSWORD, at configure time
@@ -26,37 +29,57 @@
 #            default)
 #   LEGACY_CODE_PAGE  the manifest without the UTF-8 code page (tests)
 # Without MSI or PAYLOAD the program carries no payload. The arguments are
-# checked as scripts/make-setup checks its options (scripts/input-checks): a
-# bad one stops configure with one line naming it and what is wrong. A
-# package made by this build (the output of a custom command) is checked
-# when the payload is built. Another project that adds this tree with
-# add_subdirectory calls it too (see docs/release-engineering.md); for the same inputs it
-# makes the same program, byte for byte, as scripts/make-setup.
+# checked as scripts/make-setup checks its options (with
+# scripts/lib/input-checks.sh): a bad one stops configure with one line
+# naming it and what is wrong; paths and the URL with a control character
+# are refused. A package made by this build (the output of a custom
+# command) is checked when the payload is built. The payload is rebuilt
+# when the package's content changes, whatever its time stamp. Another
+# project that adds this tree with add_subdirectory calls it too (see
+# docs/release-engineering.md); for the same inputs it makes the same
+# program, byte for byte, as scripts/make-setup.
 
 # brackmoor_setup_package_refuse(text): the one line that stops configure,
 # after the name of the call ${tool} (a leading blank keeps CMake from
-# wrapping it).
-macro(brackmoor_setup_package_refuse text)
+# wrapping it). Functions, not macros, so that the values they are given are
+# never read again as CMake code.
+function(brackmoor_setup_package_refuse text)
   message(FATAL_ERROR " ${tool}: ${text}")
-endmacro()
+endfunction()
 
-# brackmoor_setup_package_check(what option value): scripts/input-checks'
-# check <what> of the argument <option> <value> (relative to ${input_dir}),
-# or its refusal as the line that stops configure.
-macro(brackmoor_setup_package_check what option value)
+# brackmoor_setup_package_check(what option value): the check <what> of
+# scripts/check-input for the argument <option> <value> (relative to
+# ${input_dir}), or its refusal as the line that stops configure; what the
+# check prints (a version's four numbers) in ${checked_output}.
+function(brackmoor_setup_package_check what option value)
   execute_process(COMMAND ${scripts}/check-input "${tool}" ${what} ${option} "${value}"
                   WORKING_DIRECTORY ${input_dir}
-                  RESULT_VARIABLE checked OUTPUT_QUIET ERROR_VARIABLE refusal ERROR_STRIP_TRAILING_WHITESPACE)
+                  RESULT_VARIABLE checked OUTPUT_VARIABLE output OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_VARIABLE refusal ERROR_STRIP_TRAILING_WHITESPACE)
   if(NOT checked EQUAL 0)
     message(FATAL_ERROR " ${refusal}")
   endif()
-endmacro()
+  set(checked_output "${output}" PARENT_SCOPE)
+endfunction()
+
+# brackmoor_setup_package_check_inputs(): every package (MSI) or payload
+# (PAYLOAD) the calls named (BRACKMOOR_SETUP_PACKAGE_INPUT_<n>_*), checked
+# at the end of configure: one that a custom command of this build makes is
+# checked when it is built; any other must be there and, for MSI, be a
+# Windows Installer package (configure runs again when it changes). The
+# calls' values are handed over as properties, never as code.
+function(brackmoor_setup_package_check_inputs)
+  get_property(count GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUTS)
+  foreach(n RANGE 1 ${count})
+    foreach(field tool scripts dir option given path)
+      get_property(${field} GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUT_${n}_${field})
+    endforeach()
+    brackmoor_setup_package_check_input("${tool}" "${scripts}" "${dir}" "${option}" "${given}" "${path}")
+  endforeach()
+endfunction()
 
 # brackmoor_setup_package_check_input(tool scripts dir option given path):
-# the package (MSI) or payload (PAYLOAD) <given>, at <path>, checked at the
-# end of configure: one that a custom command of this build makes is checked
-# when it is built; any other must be there and, for MSI, be a Windows
-# Installer package (configure runs again when it changes).
+# the check of one package or payload <given>, at <path>.
 function(brackmoor_setup_package_check_input tool scripts dir option given path)
   set(dirs ${CMAKE_SOURCE_DIR})
   while(dirs)
@@ -121,9 +144,17 @@ function(brackmoor_setup_package target)
   if(NOT arg_KIND)
     set(arg_KIND msi)
   endif()
+  brackmoor_setup_package_check(kind KIND "${arg_KIND}")
+  foreach(keyword MSI PAYLOAD SIGN OUTPUT_NAME)
+    if(DEFINED arg_${keyword})
+      brackmoor_setup_package_check(path ${keyword} "${arg_${keyword}}")
+    endif()
+  endforeach()
   if(DEFINED arg_VERSION)
+    # The four numbers go into the version block; a warning names the
+    # version as it was given.
     brackmoor_setup_package_check(version VERSION "${arg_VERSION}")
-    brackmoor_version_defines(defines ${arg_VERSION})
+    brackmoor_version_defines(defines ${checked_output})
   else()
     brackmoor_version_defines(defines ${BRACKMOOR_VERSION})
   endif()
@@ -135,22 +166,39 @@ function(brackmoor_setup_package target)
   # The package or payload is checked once configure has seen every
   # directory, so that one made by the build is known as such.
   if(DEFINED arg_MSI)
-    get_filename_component(package ${arg_MSI} ABSOLUTE)
-    set(input "MSI [==[${arg_MSI}]==] [==[${package}]==]")
+    get_filename_component(package "${arg_MSI}" ABSOLUTE)
+    set(input MSI "${arg_MSI}" "${package}")
   elseif(DEFINED arg_PAYLOAD)
-    get_filename_component(bytes ${arg_PAYLOAD} ABSOLUTE)
-    set(input "PAYLOAD [==[${arg_PAYLOAD}]==] [==[${bytes}]==]")
+    get_filename_component(payload "${arg_PAYLOAD}" ABSOLUTE)
+    set(input PAYLOAD "${arg_PAYLOAD}" "${payload}")
   endif()
   if(input)
-    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [==[${CMAKE_SOURCE_DIR}]==] CALL
-      brackmoor_setup_package_check_input [==[${tool}]==] [==[${scripts}]==] [==[${CMAKE_CURRENT_SOURCE_DIR}]==] ${input})")
-  endif()
-  if(DEFINED arg_SIGN)
-    brackmoor_setup_package_check(certificate SIGN "${arg_SIGN}")
-    get_filename_component(certificate ${arg_SIGN} ABSOLUTE)
+    list(GET input 0 option)
+    list(GET input 2 path)
+    # The full path goes into the build files: its folders must be fit too.
+    brackmoor_setup_package_check(path ${option} "${path}")
+    get_property(count GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUTS)
+    if(NOT count)
+      set(count 0)
+      cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL brackmoor_setup_package_check_inputs)
+    endif()
+    math(EXPR count "${count} + 1")
+    set_property(GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUTS ${count})
+    foreach(field tool scripts option)
+      set_property(GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUT_${count}_${field} "${${field}}")
+    endforeach()
+    set_property(GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUT_${count}_dir "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(GET input 1 given)
+    set_property(GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUT_${count}_given "${given}")
+    set_property(GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUT_${count}_path "${path}")
   endif()
   if(DEFINED arg_TIMESTAMP)
     brackmoor_setup_package_check(url TIMESTAMP "${arg_TIMESTAMP}")
+  endif()
+  if(DEFINED arg_SIGN)
+    brackmoor_setup_package_check(certificate SIGN "${arg_SIGN}")
+    get_filename_component(certificate "${arg_SIGN}" ABSOLUTE)
+    brackmoor_setup_package_check(path SIGN "${certificate}")
   endif()
 
   brackmoor_resource_dir(resources)
@@ -164,6 +212,18 @@ function(brackmoor_setup_package target)
   endif()
   string(APPEND rc "#include \"setup.rc\"\n")
   set(depends ${resources}/setup.rc ${version_lines})
+  if(input)
+    # The package's digest, written anew only when the content differs: the
+    # steps after it follow the content, not the time stamp (a package
+    # replaced by another with an older time stamp is wrapped again). The
+    # step runs at every build; its never-made output makes it so.
+    set(digest ${dir}/package.sha256)
+    add_custom_command(OUTPUT ${dir}/package.digest-check BYPRODUCTS ${digest}
+      COMMAND sh -c "sha256sum <\"$0\" >\"$1.new\" && \"$2\" -E copy_if_different \"$1.new\" \"$1\" && rm -f \"$1.new\""
+              ${path} ${digest} ${CMAKE_COMMAND}
+      DEPENDS ${path} VERBATIM)
+    set_source_files_properties(${dir}/package.digest-check PROPERTIES SYMBOLIC TRUE)
+  endif()
   if(DEFINED arg_MSI)
     set(bytes ${dir}/payload.xz)
     if(arg_SINGLE_BLOCK)
@@ -177,25 +237,34 @@ function(brackmoor_setup_package target)
     add_custom_command(OUTPUT ${bytes}
       COMMAND ${scripts}/check-input ${tool} package MSI ${package}
       COMMAND ${BRACKMOOR_XZ} --format=xz --check=crc64 ${layout} --stdout ${package} > ${bytes}
-      DEPENDS ${package} VERBATIM)
+      DEPENDS ${digest} VERBATIM)
     # The version block's lines, from the package as it is built.
     add_custom_command(OUTPUT ${version_lines}
       COMMAND sh -c "\"$0\" \"$1\" version-defines MSI \"$2\" \"$3\" > \"$4.new\" && mv \"$4.new\" \"$4\""
               ${scripts}/check-input ${tool} ${package} "${arg_VERSION}" ${version_lines}
-      DEPENDS ${package} VERBATIM)
+      DEPENDS ${digest} VERBATIM)
   else()
-    file(CONFIGURE OUTPUT ${version_lines} CONTENT "${defines}")
+    brackmoor_write_file(${version_lines} "${defines}")
+    if(DEFINED arg_PAYLOAD)
+      set(bytes ${payload})
+      list(APPEND depends ${digest})
+    endif()
   endif()
   if(bytes)
-    string(APPEND rc "IDR_PAYLOAD RCDATA \"${bytes}\"\n")
+    brackmoor_rc_string(name "${bytes}")
+    string(APPEND rc "IDR_PAYLOAD RCDATA ${name}\n")
     list(APPEND depends ${bytes})
   endif()
-  file(CONFIGURE OUTPUT ${dir}/payload.rc CONTENT "${rc}")
-  string(REPLACE "\"" "\\\"" kind "${arg_KIND}")
-  file(CONFIGURE OUTPUT ${dir}/payload_kind.cpp
-       CONTENT "// What this setup's payload is.\nextern const char* payload_kind;\nconst char* payload_kind = \"${kind}\";\n")
+  brackmoor_write_file(${dir}/payload.rc "${rc}")
+  # The kind was checked to be letters, digits, "-", "_" and ".": none of
+  # them needs escaping in a C++ string.
+  brackmoor_write_file(${dir}/payload_kind.cpp
+       "// What this setup's payload is.\nextern const char* payload_kind;\nconst char* payload_kind = \"${arg_KIND}\";\n")
 
   add_executable(${target} WIN32 ${dir}/payload_kind.cpp ${dir}/payload.rc)
+  if(input)
+    target_sources(${target} PRIVATE ${dir}/package.digest-check)
+  endif()
   set_source_files_properties(${dir}/payload.rc PROPERTIES
     INCLUDE_DIRECTORIES ${resources}
     OBJECT_DEPENDS "${depends};${resources_DEPENDS}")

@@ -28,7 +28,7 @@ run=("$apply")
 # LeakSanitizer (of the native sanitizer build) does not work under a tracer.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 if [[ "$apply" == *.exe ]]; then
-  source "$root/scripts/wine-env"
+  source "$root/scripts/lib/wine-env.sh"
   wine_prefix=$work/prefix
   cp -a "$brackmoor_wine_template" "$wine_prefix" || { echo "FAIL: no Wine template prefix"; exit 1; }
   export WINEPREFIX=$wine_prefix

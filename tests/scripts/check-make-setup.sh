@@ -6,8 +6,10 @@
 # --payload embeds bytes as they are; the result is reproducible; the
 # version block carries the package's ProductVersion in four numbers (x64
 # and x86), and --version sets it for setup and launcher, with a warning
-# when it is not the package's; the next run without it is back at the
-# package's; options take their values after "=" too.
+# when it is not the package's (a --version of fewer numbers is padded as
+# the package's is); the next run without it is back at the package's;
+# paths holding quotes and an #include are embedded as they are; two runs
+# at once take turns; options take their values after "=" too.
 #   check-make-setup.sh SOURCE_DIR PACKAGE.msi
 set -euo pipefail
 root=$1 package=$2
@@ -78,8 +80,19 @@ done
 [ "$(version_of "$work/v-given.exe")" = "3.1.2.7 3.1.2.7 3.1.2.7 3.1.2.7" ] \
   || fail "--version 3.1.2.7 over the package's 3.1.2: $(version_of "$work/v-given.exe")"
 [ "$(cat "$work/v-given.err")" = \
-  "make-setup: warning: --version 3.1.2.7 is not the package's ProductVersion (3.1.2.0); the programs carry 3.1.2.7" ] \
+  "make-setup: warning: --version 3.1.2.7 is not the package's ProductVersion 3.1.2; the programs carry 3.1.2.7" ] \
   || { cat "$work/v-given.err" >&2; fail "--version 3.1.2.7: not the one warning line"; }
+# A --version of fewer numbers is padded as the package's is: 3.1.2 is the
+# package's own, 3.1 is another.
+"$root/scripts/make-setup" --msi "$versioned" --version 3.1.2 --out "$work/v-same.exe" >/dev/null 2>"$work/v-same.err"
+[ "$(version_of "$work/v-same.exe")" = "3.1.2.0 3.1.2.0 3.1.2.0 3.1.2.0" ] && [ ! -s "$work/v-same.err" ] \
+  || { cat "$work/v-same.err" >&2; fail "--version 3.1.2 over the package's 3.1.2: $(version_of "$work/v-same.exe")"; }
+"$root/scripts/make-setup" --msi "$versioned" --version 3.1 --out "$work/v-short.exe" >/dev/null 2>"$work/v-short.err"
+[ "$(version_of "$work/v-short.exe")" = "3.1.0.0 3.1.0.0 3.1.0.0 3.1.0.0" ] \
+  || fail "--version 3.1: $(version_of "$work/v-short.exe")"
+[ "$(cat "$work/v-short.err")" = \
+  "make-setup: warning: --version 3.1 is not the package's ProductVersion 3.1.2; the programs carry 3.1.0.0" ] \
+  || { cat "$work/v-short.err" >&2; fail "--version 3.1: not the one warning line"; }
 
 # Byte for byte the same as the first, the version given before included,
 # whatever the number of processors that compressed it.
@@ -87,6 +100,37 @@ done
 cmp "$work/setup.exe" "$work/again.exe"
 taskset -c 0 "$root/scripts/make-setup" --msi "$work/big.msi" --out "$work/big-again.exe" >/dev/null
 cmp "$work/big.exe" "$work/big-again.exe" || fail "the blocks depend on the number of processors"
+
+# Paths that are text of the build files' own languages (quotes, an
+# #include, a CMake @VARIABLE@, back quotes) are carried as data: the
+# package and the payload are embedded as they are.
+odd="$work/a \"quoted\" #include \"evil.h\" @PROJECT_NAME@ \`id\` 'b' {c}"
+mkdir -p "$odd"
+cp "$versioned" "$odd/package.msi"
+"$root/scripts/make-setup" --msi "$odd/package.msi" --out "$odd/setup.exe" >/dev/null
+payload "$odd/setup.exe" "$work/odd.xz" "$odd/package.msi"
+printf 'raw bytes' >"$odd/raw.bin"
+"$root/scripts/make-setup" --payload "$odd/raw.bin" --kind zip --out "$odd/raw.exe" >/dev/null
+wrestool -x --raw --type=10 --name=12 "$odd/raw.exe" | cmp - "$odd/raw.bin" || fail "--payload in $odd: not embedded as it is"
+
+# Two runs at once take turns in build/make-setup: while another holds its
+# lock (here the test), a run says that it waits and writes nothing, and
+# once the lock is free it wraps its package.
+mkfifo "$work/said"
+exec {held}>"$root/build/make-setup/.lock"
+flock "$held"
+"$root/scripts/make-setup" --msi "$package" --out "$work/waited.exe" >/dev/null 2>"$work/said" {held}>&- &
+waiter=$!
+exec {said}<"$work/said"
+read -r -t 300 -u "$said" line || line="(nothing)"
+[ "$line" = "make-setup: waiting for another run of make-setup (it builds in $root/build/make-setup)" ] \
+  || fail "a run beside another said: $line"
+[ ! -e "$work/waited.exe" ] || fail "a run wrote its program while another held the lock"
+exec {held}>&-
+cat <&"$said" >"$work/said.rest"
+wait "$waiter" || { cat "$work/said.rest" >&2; fail "the run that waited failed"; }
+exec {said}<&-
+payload "$work/waited.exe" "$work/waited.xz" "$package"
 
 printf 'raw bytes' >"$work/raw.bin"
 "$root/scripts/make-setup" --payload="$work/raw.bin" --kind=zip --arch x86 --out "$work/raw.exe" >/dev/null

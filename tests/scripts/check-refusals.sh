@@ -72,9 +72,15 @@ make_setup_cases=(
   "$P|--timestamp goes with --sign|--msi $in/good.msi --timestamp http://127.0.0.1:1/ --out $out"
   "$P|--timestamp 127.0.0.1: give the time-stamping server's http:// or https:// URL|--msi $in/good.msi --sign $in/cert.pfx --timestamp 127.0.0.1 --out $out"
   "BRACKMOOR_TIMESTAMP_TIMEOUT=soon|BRACKMOOR_TIMESTAMP_TIMEOUT=soon: give the seconds to wait|--msi $in/good.msi --sign $in/cert.pfx --timestamp http://127.0.0.1:1/ --out $out"
-  "-|--version 2.4.1: give four numbers separated by dots|--msi $in/good.msi --version 2.4.1 --out $out"
+  "-|--version 2.4.1.7.1: give one to four numbers separated by dots, such as 2.4.1.7|--msi $in/good.msi --version 2.4.1.7.1 --out $out"
   "-|--version 2.4.0.65536: each number is at most 65535|--msi $in/good.msi --version 2.4.0.65536 --out $out"
-  "-|--version 2.4.x.1: give four numbers|--launcher --version 2.4.x.1 --out $work/dist/BrackmoorVC.exe"
+  "-|--version 2.4.x.1: give one to four numbers|--launcher --version 2.4.x.1 --out $work/dist/BrackmoorVC.exe"
+  "-|--version 65536: each number is at most 65535|--msi $in/good.msi --version 65536 --out $out"
+  "-|--version 0000065536: each number is at most 65535|--msi $in/good.msi --version 0000065536 --out $out"
+  "-|--version 1..2: give one to four numbers|--msi $in/good.msi --version 1..2 --out $out"
+  "-|--version 1.2.3.: give one to four numbers|--msi $in/good.msi --version 1.2.3. --out $out"
+  "-|--version .1: give one to four numbers|--launcher --version .1 --out $work/dist/BrackmoorVC.exe"
+  "-|--version \$'1.2\\n3': give one to four numbers|--msi $in/good.msi --version 1.2\\n3 --out $out"
   "-|unknown option --quiet|--msi $in/good.msi --quiet --out $out"
   "-|unknown option --outfile (make-setup --help lists them)|--msi=$in/good.msi --outfile=$out"
   "-|--msi $in/notes.txt: is not a Windows Installer package (no compound-file signature)|--msi=$in/notes.txt --out=$out"
@@ -83,6 +89,34 @@ make_setup_cases=(
   "-|--out is given twice|--msi=$in/good.msi --out=$out --out $out"
   "-|--single-block is given twice|--msi $in/good.msi --single-block --single-block --out $out"
   "-|--demo takes no value|--demo=yes --out $out"
+  # Kinds: what setup would install as a package without being msi, and
+  # text that is no kind (a line break and an #include among it).
+  "-|--kind msix: setup would install it as a Windows Installer package|--payload $in/good.msi --kind msix --out $out"
+  "-|--kind MSI-beta: setup would install it as a Windows Installer package|--msi $in/good.msi --kind MSI-beta --out $out"
+  "-|--kind MSI: setup would install it|--payload $in/good.msi --kind=MSI --out $out"
+  "-|--kind mSi.2: setup would install it|--payload $in/good.msi --kind mSi.2 --out $out"
+  "-|--kind \$'msi\"\\n#include \"evil.h\"': give a kind of 1 to 32 letters, digits|--payload $in/good.msi --kind msi\"\\n#include\\x20\"evil.h\" --out $out"
+  "-|--kind zip\" \"b: give a kind of 1 to 32|--payload $in/good.msi --kind zip\"\\x20\"b --out $out"
+  "-|--kind a\\b: give a kind of 1 to 32|--payload $in/good.msi --kind a\\\\b --out $out"
+  "-|--kind abcdefghijklmnopqrstuvwxyz0123456: give a kind of 1 to 32|--payload $in/good.msi --kind abcdefghijklmnopqrstuvwxyz0123456 --out $out"
+  # Paths with a control character, and with what CMake reads as its own.
+  "-|--msi \$'$in/a\\nb.msi': a path with a control character (such as a line break) is not taken|--msi $in/a\\nb.msi --out $out"
+  "-|--payload \$'$in/a\\tb.bin': a path with a control character|--payload $in/a\\tb.bin --out $out"
+  "-|--jre \$'$in/a\\nb': a path with a control character|--demo --jre $in/a\\nb --out $out"
+  "$P|--sign \$'$in/cert\\r.pfx': a path with a control character|--msi $in/good.msi --sign $in/cert\\r.pfx --out $out"
+  "-|--out \$'$work/dist/a\\nb.exe': a path with a control character|--msi $in/good.msi --out $work/dist/a\\nb.exe"
+  "-|--msi $in/a\\b.msi: a path with \";\", \"\\\" or \"\$\" is not taken|--msi $in/a\\\\b.msi --out $out"
+  "-|--msi $in/a;b.msi: a path with|--msi $in/a;b.msi --out $out"
+  "-|--payload $in/a\$(id).bin: a path with|--payload $in/a\$(id).bin --out $out"
+  # Time-stamping URLs: control characters, and what is no http(s)://host[:port][/path].
+  "$P|--timestamp \$'http://127.0.0.1:1/\\n': a URL with a control character|--msi $in/good.msi --sign $in/cert.pfx --timestamp http://127.0.0.1:1/\\n --out $out"
+  "$P|--timestamp \$'http://127.0.0.1:1/a\\177': a URL with a control character|--msi $in/good.msi --sign $in/cert.pfx --timestamp http://127.0.0.1:1/a\\x7f --out $out"
+  "$P|--timestamp http://127.0.0.1:1/a b: give the time-stamping server's|--msi $in/good.msi --sign $in/cert.pfx --timestamp http://127.0.0.1:1/a\\x20b --out $out"
+  "$P|--timestamp ftp://127.0.0.1/: give the time-stamping server's|--msi $in/good.msi --sign $in/cert.pfx --timestamp ftp://127.0.0.1/ --out $out"
+  "$P|--timestamp http://127.0.0.1:0/: give the time-stamping server's|--msi $in/good.msi --sign $in/cert.pfx --timestamp http://127.0.0.1:0/ --out $out"
+  "$P|--timestamp http://127.0.0.1:65536/: give the time-stamping server's|--msi $in/good.msi --sign $in/cert.pfx --timestamp http://127.0.0.1:65536/ --out $out"
+  "$P|--timestamp http://user@127.0.0.1/: give the time-stamping server's|--msi $in/good.msi --sign $in/cert.pfx --timestamp http://user@127.0.0.1/ --out $out"
+  "$P|--timestamp http:///tsa: give the time-stamping server's|--msi $in/good.msi --sign $in/cert.pfx --timestamp http:///tsa --out $out"
 )
 main_job_cases=(
   "-|--msi needs a value|--msi"
@@ -110,11 +144,13 @@ mkdir -p "$work/logs"
 
 # run_cases TOOL CASE...
 run_cases() {
-  local tool=$1 case environment expected arguments code lines before; shift
+  local tool=$1 case environment expected arguments code lines before i; shift
   for case in "$@"; do
     IFS='|' read -r environment expected arguments <<<"$case"
     local -a words env_words=()
     read -ra words <<<"$arguments"
+    # A word's escapes (\n, \t, \x20, \\) are the bytes they stand for.
+    for i in "${!words[@]}"; do printf -v "words[i]" '%b' "${words[i]}"; done
     [ "$environment" = - ] || env_words=("$environment")
     before=$(snapshot)
     code=0
@@ -138,5 +174,14 @@ run_cases() {
 }
 run_cases make-setup "${make_setup_cases[@]}"
 run_cases main-job "${main_job_cases[@]}"
+
+# What the same checks take: URLs, and versions with their four numbers.
+for url in http://127.0.0.1:8080/ https://timestamp.example.com/tsa?policy=1 "http://[::1]:80/" http://tsa.example.com; do
+  "$root/scripts/check-input" T url TIMESTAMP "$url" || fail "the URL $url was refused"
+done
+for version in 0=0.0.0.0 3.1=3.1.0.0 3.1.2=3.1.2.0 007.10=7.10.0.0 65535.0.10.65534=65535.0.10.65534; do
+  four=$("$root/scripts/check-input" T version VERSION "${version%=*}") || four="refused"
+  [ "$four" = "${version#*=}" ] || fail "the version ${version%=*} gave $four, not ${version#*=}"
+done
 [ "$failed" -eq 0 ] || exit 1
 echo "refusals: ok (${#make_setup_cases[@]} make-setup and ${#main_job_cases[@]} main-job cases)"

@@ -61,7 +61,7 @@ fi
 
 # The signed setup installs its package, with the signed launcher (in the
 # prefix scripts/wine-run runs it in).
-source "$root/scripts/wine-env"
+source "$root/scripts/lib/wine-env.sh"
 wine_run() { "$root/scripts/wine-run" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 msi=$(winepath -w "$work/demo.msi" 2>/dev/null)
 wine_run msiexec /x "$msi" /qn >/dev/null || true

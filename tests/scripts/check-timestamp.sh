@@ -121,8 +121,10 @@ if grep -r -q -F "$BRACKMOOR_SIGN_PASSWORD" "$work/product-build" "$work/product
 fi
 stop_server
 # Once the server is gone, a new build fails with the signing line and
-# leaves no unsigned program where the signed one was.
-touch "$work/product/product.msi"
+# leaves no unsigned program where the signed one was. (The build follows
+# the package's content, not its time stamp: the program is removed to be
+# built again.)
+rm -f "$program"
 if cmake --build "$work/product-build" --target product_setup >"$work/product.log" 2>&1; then
   fail "brackmoor_setup_package built without its time-stamping server"
 fi

@@ -1,6 +1,6 @@
 # Sourced by the Wine scripts: the project's own Wine prefix and settings.
 # Never the user's default prefix.
-brackmoor_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+brackmoor_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$brackmoor_root/scripts/lib/wine-warm-up.sh"
 export WINEPREFIX="${BRACKMOOR_WINEPREFIX:-$brackmoor_root/build/wine/prefix}"
 # The template the prefix is copied from; a further session's prefix (below)
