@@ -1,0 +1,228 @@
+// BrackmoorVC.exe choosing and following a runtime: a launcher built for
+// Java 17 to 21 passes over other versions, an application that starts
+// the launcher again is supervised, and the crash prompt names HotSpot's
+// crash report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "case_names.h"
+#include "java_homes.h"
+#include "programs.h"
+
+namespace {
+
+int count_rows(const std::vector<std::string>& rows, const std::string& part)
+{
+    int n = 0;
+    for (const std::string& row : rows)
+        n += row.find(part) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+class RuntimeChoice : public testing::Test {
+protected:
+    // The launcher under test, copied as BrackmoorVC.exe.
+    void use_launcher(const wchar_t* built)
+    {
+        launcher_ = copy_program(built, app_.path(), L"BrackmoorVC.exe");
+        ASSERT_FALSE(launcher_.empty());
+    }
+    ProgramRun launcher_run(const std::wstring& arguments = L"")
+    {
+        ProgramRun run;
+        run.application = launcher_;
+        run.command_line = quote_argument(launcher_) + (arguments.empty() ? L"" : L" " + arguments);
+        run.set_environment = {{L"JVM_LOG", log_},
+                               {L"LOCALAPPDATA", data_.path()},
+                               {L"BRACKMOOR_LAUNCHER_TRACE", trace_}};
+        run.unset_environment = {L"JAVA_HOME",   L"JRE_HOME",  L"JDK_HOME",     L"JVM_FAIL",   L"JVM_EXIT",
+                                 L"JVM_LOCK",    L"JVM_CRASHES", L"JVM_THROW", L"JVM_RELAUNCH", L"JVM_HS_ERR"};
+        return run;
+    }
+    // A Java home with a client jvm.dll and, unless null, a release file
+    // declaring `version`.
+    std::wstring home(const wchar_t* name, const char* version)
+    {
+        std::wstring path = homes_.path() + L"\\" + name;
+        EXPECT_TRUE(make_java_home(path, kClientJvm));
+        if (version != nullptr) {
+            EXPECT_TRUE(write_file(path + L"\\release",
+                                   "IMPLEMENTOR=\"Test\"\nJAVA_VERSION=\"" + std::string(version) + "\"\n"));
+        }
+        return path;
+    }
+    std::vector<std::string> rows() { return log_rows(log_); }
+    std::vector<std::string> trace_rows() { return log_rows(trace_); }
+
+    TemporaryDirectory app_, data_, homes_;
+    std::wstring launcher_;
+    std::wstring log_ = data_.path() + L"\\runtime.log", trace_ = data_.path() + L"\\launcher.log";
+};
+
+struct VersionCase {
+    const char* name;
+    const char* java_home;  // JAVA_HOME's release file version; null: none
+    bool taken;             // JAVA_HOME starts the application; else JRE_HOME (21.0.1) does
+};
+
+void PrintTo(const VersionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class JavaVersions : public RuntimeChoice, public testing::WithParamInterface<VersionCase> {};
+
+TEST_P(JavaVersions, OutsideTheLaunchersRangeArePassedOver)
+{
+    use_launcher(L"BrackmoorVC-java-17-21.exe");
+    const VersionCase& c = GetParam();
+    std::wstring first = home(L"first", c.java_home), second = home(L"second", "21.0.1+12-LTS");
+    ProgramRun run = launcher_run();
+    run.set_environment.push_back({L"JAVA_HOME", first});
+    run.set_environment.push_back({L"JRE_HOME", second});
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_TRUE(done.boxes.empty());
+    std::vector<std::string> libraries = rows_after(rows(), "library=");
+    ASSERT_EQ(libraries.size(), 1u) << "one runtime loaded, no other tried";
+    EXPECT_EQ(libraries[0], utf8_of((c.taken ? first : second) + L"\\bin\\client\\jvm.dll"));
+    std::vector<std::string> trace = trace_rows();
+    if (c.java_home == nullptr) {
+        EXPECT_EQ(count_rows(trace, "unknown (no release file with JAVA_VERSION, no version resource): taken"), 1);
+    } else if (!c.taken) {
+        EXPECT_EQ(count_rows(trace, std::string("Java ") + c.java_home), 1) << "the trace says why";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, JavaVersions,
+                         testing::Values(VersionCase{"TooOld", "11.0.21", false},
+                                         VersionCase{"OldScheme", "1.8.0_392", false},
+                                         VersionCase{"TooNew", "25", false},
+                                         VersionCase{"Oldest", "17.0.9", true},
+                                         VersionCase{"EarlyAccessOfNewest", "21-ea", true},
+                                         VersionCase{"Unknown", nullptr, true},
+                                         VersionCase{"Unreadable", "seventeen", true}),
+                         [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
+
+struct BoxCase {
+    const char* name;
+    const char* version;
+    const char* reason;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class VersionReason : public RuntimeChoice, public testing::WithParamInterface<BoxCase> {};
+
+TEST_P(VersionReason, IsTheLineOfThatPlace)
+{
+    use_launcher(L"BrackmoorVC-java-17-21.exe");
+    std::wstring only = home(L"only", GetParam().version);
+    ProgramRun run = launcher_run();
+    run.set_environment.push_back({L"JAVA_HOME", only});
+    run.set_environment.push_back({L"PATH", L"C:\\windows\\system32"});
+    CompletedRun done = run_program(run, {"OK"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, static_cast<DWORD>(ERROR_DLL_NOT_FOUND));
+    ASSERT_EQ(done.boxes.size(), 1u);
+    std::string line = "\r\n2. Variable JAVA_HOME, " + utf8_of(only) + ": " + GetParam().reason + "\r\n";
+    EXPECT_NE(done.boxes[0].text.find(line), std::string::npos) << done.boxes[0].text;
+    EXPECT_TRUE(rows_after(rows(), "library=").empty()) << "the runtime was not loaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, VersionReason,
+    testing::Values(BoxCase{"TooOld", "11.0.21", "Java 11.0.21: Brackmoor VC needs Java 17 or later"},
+                    BoxCase{"TooNew", "25", "Java 25: Brackmoor VC needs Java 21 or earlier"}),
+    [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RuntimeChoice, ALauncherWithoutARangeTakesAnyVersionAndReadsNone)
+{
+    use_launcher(L"BrackmoorVC.exe");
+    std::wstring old = home(L"old", "1.8.0_392");
+    ProgramRun run = launcher_run();
+    run.set_environment.push_back({L"JAVA_HOME", old});
+    CompletedRun done = run_program(run, {}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(first_after(rows(), "library="), utf8_of(old + L"\\bin\\client\\jvm.dll"));
+    EXPECT_EQ(count_rows(trace_rows(), "runtime version"), 0);
+}
+
+// The application started in-process starts the launcher again, as one
+// that restarts itself or opens a document in a new window does.
+TEST_F(RuntimeChoice, ALauncherStartedByTheApplicationIsSupervisedWithItsArguments)
+{
+    use_launcher(L"BrackmoorVC.exe");
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
+    ProgramRun run = launcher_run(L"first");
+    run.set_environment.push_back({L"JVM_RELAUNCH", quote_argument(launcher_) + L" second \"two words\" \"\""});
+    CompletedRun done = run_program(run, {}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 0u);
+    std::vector<std::string> log = rows();
+    EXPECT_EQ(first_after(log, "relaunched="), "0");
+    EXPECT_EQ(rows_after(log, "string="), (std::vector<std::string>{"first", "second", "two words", ""}))
+        << "the second application got its arguments";
+    std::vector<std::string> trace = trace_rows();
+    EXPECT_EQ(count_rows(trace, "supervisor: runtime host started"), 2) << "each launcher supervised its own host";
+    EXPECT_EQ(count_rows(trace, "host: channel open, application arguments [second \"two words\" \"\"]"), 1);
+}
+
+struct ReportCase {
+    const char* name;
+    const wchar_t* place;  // JVM_HS_ERR; null: no report
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CrashReport : public RuntimeChoice, public testing::WithParamInterface<ReportCase> {};
+
+TEST_P(CrashReport, IsNamedInTheCrashPrompt)
+{
+    use_launcher(L"BrackmoorVC.exe");
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
+    std::wstring counter = data_.path() + L"\\crashes.txt";
+    ASSERT_TRUE(write_file(counter, "1"));
+    ProgramRun run = launcher_run();
+    run.set_environment.push_back({L"JVM_CRASHES", counter});
+    if (GetParam().place != nullptr)
+        run.set_environment.push_back({L"JVM_HS_ERR", GetParam().place});
+    CompletedRun done = run_program(run, {"No"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    EXPECT_EQ(done.exit_code, 3u);
+    ASSERT_EQ(done.boxes.size(), 1u);
+    std::string prompt = "Ouch, it seems Brackmoor VC has crashed!\r\n\r\nRelaunch it?";
+    std::string report = first_after(rows(), "hs_err=");
+    if (GetParam().place == nullptr) {
+        EXPECT_EQ(done.boxes[0].text, prompt) << "as without reports";
+        EXPECT_EQ(report, "<none>");
+        return;
+    }
+    std::wstring directory = app_.path() + L"\\";
+    if (std::wstring(GetParam().place) == L"temp") {
+        wchar_t temp[MAX_PATH + 1];
+        directory.assign(temp, GetTempPathW(MAX_PATH + 1, temp));
+    }
+    EXPECT_EQ(report.compare(0, utf8_of(directory).size(), utf8_of(directory)), 0) << report;
+    EXPECT_EQ(done.boxes[0].text, prompt + "\r\n\r\nThe Java runtime wrote a report of the crash:\r\n" + report +
+                                      "\r\nPlease send this file to support.");
+    EXPECT_EQ(count_rows(trace_rows(), "crash report " + report), 1);
+    DeleteFileW(wide_of(report).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CrashReport,
+                         testing::Values(ReportCase{"BesideTheLauncher", L"cwd"},
+                                         ReportCase{"InTheTemporaryDirectory", L"temp"},
+                                         ReportCase{"None", nullptr}),
+                         [](const testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
