@@ -76,8 +76,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         take_channel_option(command_tail, &host);
         bool in_own_directory = enter_module_directory(module_path);
         trace_places(module_path);
-        if (host.java_minimum != 0 || host.java_maximum != 0)
-            trace("Java versions taken: %u to %u (0: no bound)", host.java_minimum, host.java_maximum);
+        if (host.java_minimum != 0 && host.java_maximum != 0)
+            trace("Java versions taken: %u to %u", host.java_minimum, host.java_maximum);
+        else if (host.java_minimum != 0)
+            trace("Java versions taken: %u or later", host.java_minimum);
+        else if (host.java_maximum != 0)
+            trace("Java versions taken: %u or earlier", host.java_maximum);
         trace("channel %s, application arguments [%s]", host.channel ? "open" : "none",
               host.application_arguments != nullptr ? host.application_arguments : "(none)");
         read_options_files(module_path, &host.file_options);

@@ -41,12 +41,18 @@ protected:
                                  L"JVM_LOCK",    L"JVM_CRASHES", L"JVM_THROW", L"JVM_RELAUNCH", L"JVM_HS_ERR"};
         return run;
     }
-    // A Java home with a client jvm.dll and, unless null, a release file
-    // declaring `version`.
-    std::wstring home(const wchar_t* name, const char* version)
+    // A Java home with a client jvm.dll (with the version resource of Java
+    // 11.0.21 when `versioned`) and, unless null, a release file declaring
+    // `version`.
+    std::wstring home(const wchar_t* name, const char* version, bool versioned = false)
     {
         std::wstring path = homes_.path() + L"\\" + name;
         EXPECT_TRUE(make_java_home(path, kClientJvm));
+        if (versioned) {
+            std::wstring built = stand_in(L"jvm.dll");
+            built.replace(built.rfind(L"stand-in-runtime"), 16, L"stand-in-runtime-11");
+            EXPECT_TRUE(CopyFileW(built.c_str(), (path + L"\\bin\\client\\jvm.dll").c_str(), FALSE));
+        }
         if (version != nullptr) {
             EXPECT_TRUE(write_file(path + L"\\release",
                                    "IMPLEMENTOR=\"Test\"\nJAVA_VERSION=\"" + std::string(version) + "\"\n"));
@@ -65,6 +71,7 @@ struct VersionCase {
     const char* name;
     const char* java_home;  // JAVA_HOME's release file version; null: none
     bool taken;             // JAVA_HOME starts the application; else JRE_HOME (21.0.1) does
+    bool versioned = false;  // JAVA_HOME's jvm.dll declares Java 11.0.21 in its version resource
 };
 
 void PrintTo(const VersionCase& c, std::ostream* os)
@@ -78,7 +85,7 @@ TEST_P(JavaVersions, OutsideTheLaunchersRangeArePassedOver)
 {
     use_launcher(L"BrackmoorVC-java-17-21.exe");
     const VersionCase& c = GetParam();
-    std::wstring first = home(L"first", c.java_home), second = home(L"second", "21.0.1+12-LTS");
+    std::wstring first = home(L"first", c.java_home, c.versioned), second = home(L"second", "21.0.1+12-LTS");
     ProgramRun run = launcher_run();
     run.set_environment.push_back({L"JAVA_HOME", first});
     run.set_environment.push_back({L"JRE_HOME", second});
@@ -90,7 +97,11 @@ TEST_P(JavaVersions, OutsideTheLaunchersRangeArePassedOver)
     ASSERT_EQ(libraries.size(), 1u) << "one runtime loaded, no other tried";
     EXPECT_EQ(libraries[0], utf8_of((c.taken ? first : second) + L"\\bin\\client\\jvm.dll"));
     std::vector<std::string> trace = trace_rows();
-    if (c.java_home == nullptr) {
+    if (c.versioned) {
+        EXPECT_EQ(count_rows(trace, c.java_home == nullptr ? "runtime version 11.0.21, from the version resource of"
+                                                           : "runtime version 17.0.9, from "),
+                  1);
+    } else if (c.java_home == nullptr) {
         EXPECT_EQ(count_rows(trace, "unknown (no release file with JAVA_VERSION, no version resource): taken"), 1);
     } else if (!c.taken) {
         EXPECT_EQ(count_rows(trace, std::string("Java ") + c.java_home), 1) << "the trace says why";
@@ -104,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Versions, JavaVersions,
                                          VersionCase{"Oldest", "17.0.9", true},
                                          VersionCase{"EarlyAccessOfNewest", "21-ea", true},
                                          VersionCase{"Unknown", nullptr, true},
-                                         VersionCase{"Unreadable", "seventeen", true}),
+                                         VersionCase{"Unreadable", "seventeen", true},
+                                         VersionCase{"OldInItsVersionResource", nullptr, false, true},
+                                         VersionCase{"ReleaseFileBeforeVersionResource", "17.0.9", true, true}),
                          [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 struct BoxCase {
