@@ -82,32 +82,46 @@ FILETIME start_time()
     return FILETIME{value.LowPart, value.HighPart};
 }
 
-// The crash prompt, and, when HotSpot wrote a report of process
-// `process_id` since `since`, a paragraph that names it. Returns the
-// button pressed, or 0 when no box was shown.
-int show_crash_prompt(const char* own_path, DWORD process_id, const FILETIME& since)
+// The crash prompt's text followed by the paragraph that names HotSpot's
+// crash report `report`: a new text (free()), or null when a piece could
+// not be formed.
+char* prompt_with_report(const char* report)
 {
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
-    char report[MAX_PATH + 1];
-    if (!find_crash_report(own_path, process_id, since, report)) {
-        trace("no crash report hs_err_pid%lu.log beside the launcher or in the temporary directory", process_id);
-        return show_resource_message(IDS_CRASH_PROMPT, inserts, own_path, MB_ICONWARNING | MB_YESNO);
-    }
-    trace("crash report %s", report);
     unique_hlocal<char> prompt(format_resource_text(IDS_CRASH_PROMPT, inserts));
     DWORD_PTR report_inserts[1] = {reinterpret_cast<DWORD_PTR>(report)};
     unique_hlocal<char> paragraph(format_resource_text(IDS_CRASH_REPORT, report_inserts));
     if (!prompt || !paragraph)
-        return show_resource_message(IDS_CRASH_PROMPT, inserts, own_path, MB_ICONWARNING | MB_YESNO);
+        return nullptr;
     static const char kBetween[] = "\r\n\r\n";
-    size_t prompt_length = strlen(prompt.get()), paragraph_length = strlen(paragraph.get());
-    unique_malloc<char> text(static_cast<char*>(malloc(prompt_length + sizeof kBetween - 1 + paragraph_length + 1)));
-    if (!text)
-        return show_resource_message(IDS_CRASH_PROMPT, inserts, own_path, MB_ICONWARNING | MB_YESNO);
-    memcpy(text.get(), prompt.get(), prompt_length);
-    memcpy(text.get() + prompt_length, kBetween, sizeof kBetween - 1);
-    memcpy(text.get() + prompt_length + sizeof kBetween - 1, paragraph.get(), paragraph_length + 1);
-    return MessageBoxA(nullptr, text.get(), own_path, MB_ICONWARNING | MB_YESNO);
+    size_t prompt_length = strlen(prompt.get()), between = sizeof kBetween - 1, rest = strlen(paragraph.get()) + 1;
+    char* text = static_cast<char*>(malloc(prompt_length + between + rest));
+    if (text == nullptr)
+        return nullptr;
+    memcpy(text, prompt.get(), prompt_length);
+    memcpy(text + prompt_length, kBetween, between);
+    memcpy(text + prompt_length + between, paragraph.get(), rest);
+    return text;
+}
+
+// The crash prompt, with a paragraph naming HotSpot's report of process
+// `process_id` when one was written since `since` (without it, or when the
+// paragraph cannot be formed, the prompt as it always was). Returns the
+// button pressed, or 0 when no box was shown.
+int show_crash_prompt(const char* own_path, DWORD process_id, const FILETIME& since)
+{
+    char report[MAX_PATH + 1];
+    unique_malloc<char> text;
+    if (find_crash_report(own_path, process_id, since, report)) {
+        trace("crash report %s", report);
+        text.reset(prompt_with_report(report));
+    } else {
+        trace("no crash report hs_err_pid%lu.log beside the launcher or in the temporary directory", process_id);
+    }
+    if (text)
+        return MessageBoxA(nullptr, text.get(), own_path, MB_ICONWARNING | MB_YESNO);
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
+    return show_resource_message(IDS_CRASH_PROMPT, inserts, own_path, MB_ICONWARNING | MB_YESNO);
 }
 
 // One cycle; true when the user asked for a relaunch. *cycle_exit_code
