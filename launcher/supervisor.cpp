@@ -158,8 +158,8 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
     // so this one is not judged. It is still waited for: its exit code is
     // the launcher's, which a script started with "start /wait" reads.
     bool lock_before = is_file(lock.get());
-    trace("lock file %s %s before the start", lock ? lock.get() : "(none: LOCALAPPDATA unusable)",
-          lock_before ? "present, so no crash test" : "absent");
+    trace("lock file %s %s", lock ? lock.get() : "(none: LOCALAPPDATA unusable)",
+          lock_before ? "present before the start, so no crash test" : "absent before the start");
 
     FILETIME started = start_time();
     PROCESS_INFORMATION host;
