@@ -4,11 +4,14 @@
 // crash report.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
 #include "case_names.h"
 #include "java_homes.h"
+#include "owners.h"
 #include "programs.h"
 
 namespace {
@@ -155,6 +158,54 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{"TooNew", "25", "Java 25: Brackmoor VC needs Java 21 or earlier"}),
     [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
+// On PATH the version comes from the release file above the bin folder the
+// program was found in.
+struct PathCase {
+    const char* name;
+    const char* version;
+    bool taken;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class JavaOnPath : public RuntimeChoice, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(JavaOnPath, IsJudgedByTheReleaseFileAboveItsBin)
+{
+    use_launcher(L"BrackmoorVC-java-17-21.exe");
+    std::wstring on_path = homes_.path() + L"\\on-path";
+    ASSERT_TRUE(make_java_home(on_path, kJavawExe | kJavaExe));
+    ASSERT_TRUE(write_file(on_path + L"\\release", "JAVA_VERSION=\"" + std::string(GetParam().version) + "\"\n"));
+    wchar_t path[8192] = L"";
+    GetEnvironmentVariableW(L"PATH", path, 8192);
+    ProgramRun run = launcher_run();
+    run.set_environment.push_back({L"PATH", on_path + L"\\bin;" + path});
+    CompletedRun done =
+        run_program(run, GetParam().taken ? std::vector<const char*>{} : std::vector<const char*>{"OK"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    std::vector<std::string> images = rows_after(rows(), "java image=");
+    if (GetParam().taken) {
+        EXPECT_EQ(done.exit_code, 0u);
+        EXPECT_TRUE(done.boxes.empty());
+        EXPECT_EQ(images, (std::vector<std::string>{utf8_of(on_path + L"\\bin\\javaw.exe")}));
+        return;
+    }
+    EXPECT_EQ(done.exit_code, static_cast<DWORD>(ERROR_DLL_NOT_FOUND));
+    EXPECT_TRUE(images.empty()) << "neither program was started";
+    ASSERT_EQ(done.boxes.size(), 1u);
+    const std::string reason = ": Java 11.0.21: Brackmoor VC needs Java 17 or later";
+    EXPECT_NE(done.boxes[0].text.find("\r\n7. javaw.exe on PATH" + reason + "\r\n"), std::string::npos)
+        << done.boxes[0].text;
+    EXPECT_NE(done.boxes[0].text.find("\r\n8. java.exe on PATH" + reason + "\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, JavaOnPath,
+                         testing::Values(PathCase{"TooOld", "11.0.21", false}, PathCase{"InRange", "17.0.9", true}),
+                         [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
 TEST_F(RuntimeChoice, ALauncherWithoutARangeTakesAnyVersionAndReadsNone)
 {
     use_launcher(L"BrackmoorVC.exe");
@@ -237,5 +288,43 @@ INSTANTIATE_TEST_SUITE_P(Places, CrashReport,
                                          ReportCase{"InTheTemporaryDirectory", L"temp"},
                                          ReportCase{"None", nullptr}),
                          [](const testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+
+// A report left by an earlier process is not this crash's, even when that
+// process had the same id: reports for every id the runtime host can get
+// here, written a year before the start, are not named.
+TEST_F(RuntimeChoice, AReportFromBeforeTheStartIsNotNamed)
+{
+    use_launcher(L"BrackmoorVC.exe");
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
+    constexpr DWORD kHighestId = 8192;
+    FILETIME year_ago;
+    GetSystemTimeAsFileTime(&year_ago);
+    ULARGE_INTEGER when = {{year_ago.dwLowDateTime, year_ago.dwHighDateTime}};
+    when.QuadPart -= 365ull * 24 * 3600 * 10000000ull;
+    year_ago = FILETIME{when.LowPart, when.HighPart};
+    for (DWORD id = 4; id <= kHighestId; id += 4) {
+        std::wstring stale = app_.path() + L"\\hs_err_pid" + std::to_wstring(id) + L".log";
+        unique_hfile file(CreateFileW(stale.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(file) << utf8_of(stale);
+        ASSERT_TRUE(SetFileTime(file.get(), &year_ago, &year_ago, &year_ago));
+    }
+    std::wstring counter = data_.path() + L"\\crashes.txt";
+    ASSERT_TRUE(write_file(counter, "1"));
+    ProgramRun run = launcher_run();
+    run.set_environment.push_back({L"JVM_CRASHES", counter});
+    CompletedRun done = run_program(run, {"No"}, 60000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    ASSERT_EQ(done.boxes.size(), 1u);
+    EXPECT_EQ(done.boxes[0].text, "Ouch, it seems Brackmoor VC has crashed!\r\n\r\nRelaunch it?");
+    // The host's id was among the stale reports' ids.
+    std::vector<std::string> trace = trace_rows();
+    std::string started;
+    for (const std::string& row : trace)
+        if (row.find("supervisor: runtime host started, process ") != std::string::npos)
+            started = row.substr(row.find("process ") + 8);
+    unsigned long host_id = strtoul(started.c_str(), nullptr, 10);
+    EXPECT_TRUE(host_id >= 4 && host_id <= kHighestId && host_id % 4 == 0) << started;
+    EXPECT_EQ(count_rows(trace, "no crash report hs_err_pid" + std::to_string(host_id) + ".log"), 1);
+}
 
 }  // namespace
