@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "case_names.h"
 #include "java_homes.h"
 #include "owners.h"
 #include "programs.h"

@@ -34,9 +34,10 @@ TEST(Role, AnInstanceStartedByAnotherProgramIsTheSupervisor)
 {
     auto rows = probe(L"", nullptr);
     EXPECT_EQ(value_of(rows, "is_same"), "0");
+    EXPECT_EQ(value_of(rows, "role"), "supervisor");
 }
 
-TEST(Role, AnInstanceWhoseParentRunsTheSameFileInAnyCaseIsTheRuntimeHost)
+TEST(Role, AParentRunningTheSameFileInAnyLetterCaseIsTheSameImage)
 {
     auto rows = probe(L"", L"");
     EXPECT_EQ(value_of(rows, "is_same"), "1");
