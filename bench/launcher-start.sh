@@ -10,7 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-20}
 "$root/scripts/install-prereqs"
 cmake --preset x64 >/dev/null
-cmake --build --preset x64 --target launcher stand-in-jvm stand-in-java start-timer show-box >/dev/null
+cmake --build --preset x64 --target launcher launcher-java-17-21 stand-in-jvm stand-in-java start-timer show-box \
+  >/dev/null
 
 export BRACKMOOR_WINEPREFIX="$root/build/wine/bench"
 "$root/scripts/wine-session" --fresh -- bash -s "$root" "$runs" <<'SESSION'
@@ -42,6 +43,10 @@ bare=$(run "$(win "$bin/show-box.exe")")
 with_options=$(run "$(win "$app/BrackmoorVC.exe")")
 rm "$app/BrackmoorVC.vmoptions"
 traced=$(BRACKMOOR_LAUNCHER_TRACE="$(win "$app")\trace.log" run "$(win "$app/BrackmoorVC.exe")")
+# A launcher built for Java 17 to 21 reads the runtime's release file first.
+cp "$bin/BrackmoorVC-java-17-21.exe" "$app/"
+printf 'IMPLEMENTOR="Brackmoor VC"\nJAVA_VERSION="17.0.9"\n' >"$app/jre/release"
+versioned=$(run "$(win "$app/BrackmoorVC-java-17-21.exe")")
 trace_lines=$(( $(wc -l <"$app/trace.log") / runs ))
 value() { sed -n "s/.*$2=\([0-9.]*\).*/\1/p" <<<"$1"; }
 l=$(value "$launcher" mean_ms) j=$(value "$java" mean_ms) b=$(value "$bare" mean_ms)
@@ -51,14 +56,17 @@ printf '%-46s %10s %10s\n' "  ... with a 20-line BrackmoorVC.vmoptions" "$(value
   "$(value "$with_options" min_ms)"
 printf '%-46s %10s %10s\n' "  ... with the trace on ($trace_lines lines a run)" "$(value "$traced" mean_ms)" \
   "$(value "$traced" min_ms)"
+printf '%-46s %10s %10s\n' "  ... built for Java 17 to 21, release read" "$(value "$versioned" mean_ms)" \
+  "$(value "$versioned" min_ms)"
 printf '%-46s %10s %10s\n' "stand-in java.exe started directly" "$j" "$(value "$java" min_ms)"
 printf '%-46s %10s %10s\n' "bare start, a program with user32 (as launcher)" "$b" "$(value "$bare" min_ms)"
 extra=$(echo "$l - $j" | bc)
 printf 'launcher extra time: %s ms = %s bare starts of a user32 program (target at most 2.5),\n' "$extra" \
   "$(echo "scale=2; $extra / $b" | bc)"
 printf '                     = %s starts of the console java.exe stand-in\n' "$(echo "scale=2; $extra / $j" | bc)"
-printf 'options file: %+.1f ms, trace: %+.1f ms against the launcher without either\n' \
-  "$(echo "$(value "$with_options" mean_ms) - $l" | bc)" "$(echo "$(value "$traced" mean_ms) - $l" | bc)"
+printf 'options file: %+.1f ms, trace: %+.1f ms, version bounds: %+.1f ms against the launcher without any\n' \
+  "$(echo "$(value "$with_options" mean_ms) - $l" | bc)" "$(echo "$(value "$traced" mean_ms) - $l" | bc)" \
+  "$(echo "$(value "$versioned" mean_ms) - $l" | bc)"
 rm -rf "$app"
 SESSION
 rm -rf "$BRACKMOOR_WINEPREFIX"

@@ -18,6 +18,14 @@ bool is_white_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The tail after its leading white space.
+const char* skip_white_space(const char* text)
+{
+    while (is_white_space(*text))
+        ++text;
+    return text;
+}
+
 }  // namespace
 
 char* make_host_command_line(int32_t channel_value, const char* command_tail)
@@ -41,17 +49,23 @@ char* make_host_command_line(int32_t channel_value, const char* command_tail)
     return line;
 }
 
+bool begins_with_channel_option(const char* command_tail)
+{
+    if (command_tail == nullptr)
+        return false;
+    const char* text = skip_white_space(command_tail);
+    const size_t option_length = sizeof kChannelOption - 1;
+    return strlen(text) > option_length && same_ascii_letters(text, kChannelOption, option_length);
+}
+
 bool read_channel_option(const char* command_tail, int32_t* channel_value, const char** rest)
 {
-    const char* text = command_tail;
-    while (is_white_space(*text))
-        ++text;
-    const size_t option_length = sizeof kChannelOption - 1;
-    if (!(strlen(text) > option_length && same_ascii_letters(text, kChannelOption, option_length))) {
+    const char* text = skip_white_space(command_tail);
+    if (!begins_with_channel_option(text)) {
         *rest = text;
         return false;
     }
-    const char* value = text + option_length;
+    const char* value = text + sizeof kChannelOption - 1;
     if (is_white_space(*value)) {
         *rest = value;
         return false;

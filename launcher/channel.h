@@ -24,6 +24,11 @@ constexpr char kChannelOption[] = "--channel=";
 // `command_tail`. A new text (freed with free()), or null without memory.
 char* make_host_command_line(int32_t channel_value, const char* command_tail);
 
+// Whether `command_tail` (white space before it passed over) begins with
+// the channel option and something after its "=": the sign, besides the
+// parent's image, that an instance is the runtime host.
+bool begins_with_channel_option(const char* command_tail);
+
 // Reads a leading channel option of the host's `command_tail` (white space
 // before it passed over). True when it names a handle value, in
 // *channel_value: a signed decimal number, wrapping like a 32-bit value.

@@ -20,6 +20,10 @@ struct HostContext {
     const char* application_arguments = nullptr;
     // The options of the options files (read_options_files).
     FileJvmOptions file_options;
+    // The Java feature versions this launcher is built for, the oldest and
+    // the newest it takes; 0 where it sets no bound.
+    unsigned java_minimum = 0;
+    unsigned java_maximum = 0;
 };
 
 // Writes the channel record of `process_id` and `thread_id` and flushes

@@ -10,6 +10,15 @@
 #include "string_convert.h"
 #include "trace.h"
 
+// The Java feature versions this launcher takes, set when it is built
+// (launcher/CMakeLists.txt); 0: no bound.
+#ifndef BRACKMOOR_JAVA_MIN_VERSION
+#define BRACKMOOR_JAVA_MIN_VERSION 0
+#endif
+#ifndef BRACKMOOR_JAVA_MAX_VERSION
+#define BRACKMOOR_JAVA_MAX_VERSION 0
+#endif
+
 namespace {
 
 // Where this instance stands, for the trace.
@@ -57,15 +66,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 
     // The exit code: the supervisor's is the application's (launcher.h).
     DWORD exit_code = 0;
-    bool is_same = false;
-    parent_is_same_image(module_path, &is_same);
-    trace_start(is_same ? "host" : "supervisor");
-    if (is_same) {
+    bool is_host = is_runtime_host(module_path, command_tail);
+    trace_start(is_host ? "host" : "supervisor");
+    if (is_host) {
         HostContext host;
         host.module_path = module_path;
+        host.java_minimum = BRACKMOOR_JAVA_MIN_VERSION;
+        host.java_maximum = BRACKMOOR_JAVA_MAX_VERSION;
         take_channel_option(command_tail, &host);
         bool in_own_directory = enter_module_directory(module_path);
         trace_places(module_path);
+        if (host.java_minimum != 0 && host.java_maximum != 0)
+            trace("Java versions taken: %u to %u", host.java_minimum, host.java_maximum);
+        else if (host.java_minimum != 0)
+            trace("Java versions taken: %u or later", host.java_minimum);
+        else if (host.java_maximum != 0)
+            trace("Java versions taken: %u or earlier", host.java_maximum);
         trace("channel %s, application arguments [%s]", host.channel ? "open" : "none",
               host.application_arguments != nullptr ? host.application_arguments : "(none)");
         read_options_files(module_path, &host.file_options);

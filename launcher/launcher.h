@@ -16,8 +16,8 @@ constexpr DWORD kNoRuntimeExitCode = ERROR_DLL_NOT_FOUND;
 // a crash; returns when a cycle ends without one, with that cycle's exit
 // code: the watched process's, the runtime host's own when it started
 // nothing, ERROR_PROCESS_ABORTED for an application that could not be
-// resumed, 0 when a lock file was there before the start (nothing is
-// waited for then), or the Win32 error of a step of the supervisor.
+// resumed, or the Win32 error of a step of the supervisor. A lock file
+// there before the start only leaves out the crash test.
 DWORD run_supervisor(const char* own_path, const char* command_tail);
 
 // Runtime host: searches the Java runtime and starts the application with

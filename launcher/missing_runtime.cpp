@@ -81,6 +81,11 @@ char* reason_text(const CandidateOutcome& outcome)
                                                                                           : "java.exe")};
         return format_resource_text(reason, inserts);
     }
+    if (reason == IDS_REASON_JAVA_TOO_OLD || reason == IDS_REASON_JAVA_TOO_NEW) {
+        DWORD_PTR inserts[3] = {reinterpret_cast<DWORD_PTR>(outcome.version), reinterpret_cast<DWORD_PTR>(kDisplayName),
+                                static_cast<DWORD_PTR>(outcome.bound)};
+        return format_resource_text(reason, inserts);
+    }
     if (reason != IDS_REASON_NOT_LOADED && reason != IDS_REASON_OTHER)
         return format_resource_text(reason, nullptr);
     unique_malloc<char> words(system_text(outcome.code));
@@ -140,6 +145,19 @@ void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code)
         return;
     outcome->reason = reason;
     outcome->code = code;
+}
+
+void note_version_outcome(CandidateOutcome* outcome, UINT reason, const char* version, unsigned bound)
+{
+    if (weight(reason) <= weight(outcome->reason))
+        return;
+    note_outcome(outcome, reason);
+    size_t length = strlen(version);
+    if (length > kLongestJavaVersion)
+        length = kLongestJavaVersion;
+    memcpy(outcome->version, version, length);
+    outcome->version[length] = '\0';
+    outcome->bound = bound;
 }
 
 void note_place(CandidateOutcome* outcome, const char* path)

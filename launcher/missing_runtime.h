@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "java_version.h"
+
 // One candidate's line of the box.
 struct CandidateOutcome {
     UINT place = 0;                  // IDS_CANDIDATE_*
@@ -12,6 +14,9 @@ struct CandidateOutcome {
     char path[MAX_PATH + 1] = "";    // the path the candidate meant; empty when it had none
     UINT reason = 0;                 // IDS_REASON_*; 0 while nothing is known
     DWORD code = 0;                  // the Win32 code of IDS_REASON_NOT_LOADED and IDS_REASON_OTHER
+    // The runtime's version and the bound it missed, for IDS_REASON_JAVA_TOO_OLD and _TOO_NEW.
+    char version[kLongestJavaVersion + 1] = "";
+    unsigned bound = 0;
 };
 
 // Notes why the candidate gave no runtime, unless a fact that says more is
@@ -19,6 +24,10 @@ struct CandidateOutcome {
 // a missing one, which says more than a missing place or variable. Among
 // equals the first noted stays.
 void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code = 0);
+
+// Notes a runtime passed over for its version `version`, outside `bound`
+// (IDS_REASON_JAVA_TOO_OLD or IDS_REASON_JAVA_TOO_NEW), as note_outcome does.
+void note_version_outcome(CandidateOutcome* outcome, UINT reason, const char* version, unsigned bound);
 
 // Notes the path the candidate meant; one that does not fit is left out.
 void note_place(CandidateOutcome* outcome, const char* path);

@@ -86,7 +86,19 @@ void read_options_file(const char* path, FileJvmOptions* options)
     unique_malloc<char> bytes(bytes_text);
     int count = 0;
     OptionsFileFault fault;
-    if (uint32_t code = parse_options_file(bytes.get(), size, &count, &fault)) {
+    // Notepad's "Unicode" is UTF-16 LE with its mark: read as UTF-16, the
+    // options then stand in a new block in UTF-8.
+    bool utf16 = begins_with_utf16le_mark(bytes.get(), size);
+    uint32_t code = 0;
+    if (utf16) {
+        char* converted = nullptr;
+        code = parse_utf16_options_file(bytes.get(), size, &converted, &count, &fault);
+        if (code == 0)
+            bytes.reset(converted);
+    } else {
+        code = parse_options_file(bytes.get(), size, &count, &fault);
+    }
+    if (code != 0) {
         trace_ignored(path, code, fault.reason, fault.line);
         return;
     }
@@ -140,7 +152,8 @@ void read_options_file(const char* path, FileJvmOptions* options)
         options->size += ansi_size;
         options->count += count;
         options->command_line_length += line_length;
-        trace("options file %s: read, %d option%s", path, count, count == 1 ? "" : "s");
+        trace("options file %s: read%s, %d option%s", path, utf16 ? " as UTF-16" : "", count,
+              count == 1 ? "" : "s");
     } else if (conversion_error == ERROR_NO_UNICODE_TRANSLATION) {
         char words[96];
         _snprintf(words, sizeof words, "option %d cannot be written in the ANSI code page (%u)", done, GetACP());

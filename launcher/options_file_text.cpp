@@ -1,5 +1,6 @@
 #include "options_file_text.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "application.h"
@@ -130,13 +131,11 @@ const char* refused_option_reason(const char* option)
            "--name=value module options)";
 }
 
-uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault)
+namespace {
+
+// parse_options_file without the file's bound, for UTF-8 text of any origin.
+uint32_t parse_utf8_text(char* text, size_t size, int* option_count, OptionsFileFault* fault)
 {
-    *fault = OptionsFileFault{};
-    if (size > kOptionsFileMaxBytes) {
-        fault->reason = "the file is larger than 64 KiB";
-        return kOptionsFileTooLarge;
-    }
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
     for (size_t at = 0; at < size;) {
         size_t length = utf8_sequence_length(bytes + at, size - at);
@@ -192,5 +191,107 @@ uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsF
         ++count;
     }
     *option_count = count;
+    return 0;
+}
+
+// The UTF-16 LE code units of `size` bytes at `bytes` (the mark skipped)
+// as UTF-8 into `out`, which has room for 3 bytes a unit; the length in
+// *out_size. 0, or kOptionsFileNotUtf8 with the reason in *fault.
+uint32_t utf16le_to_utf8(const unsigned char* bytes, size_t size, char* out, size_t* out_size,
+                         OptionsFileFault* fault)
+{
+    if (size % 2 != 0) {
+        fault->reason = "the file is not UTF-16 text (an odd number of bytes)";
+        return kOptionsFileNotUtf8;
+    }
+    size_t written = 0;
+    for (size_t at = 0; at < size; at += 2) {
+        uint32_t unit = bytes[at] | static_cast<uint32_t>(bytes[at + 1]) << 8;
+        uint32_t code = unit;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            fault->reason = "the file is not UTF-16 text (a lone surrogate)";
+            return kOptionsFileNotUtf8;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            uint32_t low = at + 3 < size ? (bytes[at + 2] | static_cast<uint32_t>(bytes[at + 3]) << 8) : 0;
+            if (low < 0xDC00 || low > 0xDFFF) {
+                fault->reason = "the file is not UTF-16 text (a lone surrogate)";
+                return kOptionsFileNotUtf8;
+            }
+            code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            at += 2;
+        }
+        if (code == 0) {
+            fault->reason = "the file holds a NUL character";
+            return kOptionsFileNotUtf8;
+        }
+        if (code < 0x80) {
+            out[written++] = static_cast<char>(code);
+        } else if (code < 0x800) {
+            out[written++] = static_cast<char>(0xC0 | code >> 6);
+            out[written++] = static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out[written++] = static_cast<char>(0xE0 | code >> 12);
+            out[written++] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out[written++] = static_cast<char>(0x80 | (code & 0x3F));
+        } else {  // from two units, four bytes: within the room of two
+            out[written++] = static_cast<char>(0xF0 | code >> 18);
+            out[written++] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            out[written++] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out[written++] = static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    *out_size = written;
+    return 0;
+}
+
+}  // namespace
+
+uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault)
+{
+    *fault = OptionsFileFault{};
+    if (size > kOptionsFileMaxBytes) {
+        fault->reason = "the file is larger than 64 KiB";
+        return kOptionsFileTooLarge;
+    }
+    return parse_utf8_text(text, size, option_count, fault);
+}
+
+bool begins_with_utf16le_mark(const char* bytes, size_t size)
+{
+    return size >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
+uint32_t parse_utf16_options_file(const char* bytes, size_t size, char** text, int* option_count,
+                                  OptionsFileFault* fault)
+{
+    *fault = OptionsFileFault{};
+    *text = nullptr;
+    if (size > kOptionsFileMaxBytes) {
+        fault->reason = "the file is larger than 64 KiB";
+        return kOptionsFileTooLarge;
+    }
+    if (!begins_with_utf16le_mark(bytes, size)) {
+        fault->reason = "the file is not UTF-16 text (no byte-order mark)";
+        return kOptionsFileNotUtf8;
+    }
+    // Each unit of two bytes gives at most three bytes of UTF-8, and the
+    // parse needs one byte more behind the text.
+    size_t units = (size - 2) / 2 + 1;
+    char* converted = static_cast<char*>(malloc(units * 3 + 1));
+    if (converted == nullptr) {
+        fault->reason = "no memory for its text";
+        return kOptionsFileNoMemory;
+    }
+    size_t converted_size = 0;
+    uint32_t code = utf16le_to_utf8(reinterpret_cast<const unsigned char*>(bytes) + 2, size - 2, converted,
+                                    &converted_size, fault);
+    if (code == 0)
+        code = parse_utf8_text(converted, converted_size, option_count, fault);
+    if (code != 0) {
+        free(converted);
+        return code;
+    }
+    *text = converted;
     return 0;
 }

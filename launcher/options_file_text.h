@@ -1,5 +1,6 @@
-// The text of a JVM options file (<launcher name>.vmoptions): UTF-8, an
-// optional byte-order mark, one option per line as written, LF or CR LF;
+// The text of a JVM options file (<launcher name>.vmoptions): UTF-8 with an
+// optional byte-order mark, or UTF-16 LE that begins with its byte-order
+// mark (Notepad's "Unicode"), one option per line as written, LF or CR LF;
 // blanks around an option are dropped, empty lines and lines starting with
 // '#' are skipped. A file is taken whole or not at all.
 // Portable: no Win32 inside, so it builds on Linux too (sanitizers, fuzzer).
@@ -29,6 +30,7 @@ constexpr size_t kOptionsFilesMaxCommandLineBytes = 16 * 1024;
 constexpr uint32_t kOptionsFileTooLarge = 223;  // ERROR_FILE_TOO_LARGE
 constexpr uint32_t kOptionsFileNotUtf8 = 1113;  // ERROR_NO_UNICODE_TRANSLATION
 constexpr uint32_t kOptionsFileInvalid = 13;    // ERROR_INVALID_DATA
+constexpr uint32_t kOptionsFileNoMemory = 14;   // ERROR_OUTOFMEMORY
 
 // Why a file was not taken: the reason in words and the line it concerns
 // (0 for the file as a whole).
@@ -43,6 +45,19 @@ struct OptionsFileFault {
 // order (UTF-8). Otherwise returns one of the codes above, fills *fault,
 // and the bytes at `text` are of no use.
 uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault);
+
+// Whether the file's `size` bytes at `bytes` begin with the UTF-16 LE
+// byte-order mark (FF FE): the file is then read with parse_utf16_options_file.
+bool begins_with_utf16le_mark(const char* bytes, size_t size);
+
+// As parse_options_file, for a file of `size` bytes at `bytes` that begins
+// with the UTF-16 LE byte-order mark, under the same rules and bounds (the
+// file's 64 KiB as it is; a line's 4 KiB and the options in UTF-8). On
+// success *text is a new block (free()) holding the options as
+// parse_options_file leaves them; otherwise *text is null. An odd number
+// of bytes or a lone surrogate is not UTF-16 text.
+uint32_t parse_utf16_options_file(const char* bytes, size_t size, char** text, int* option_count,
+                                  OptionsFileFault* fault);
 
 // Null when `option` (NUL-terminated, trimmed) may be passed to the Java
 // runtime; otherwise why not. Taken are only options that are one piece

@@ -46,6 +46,29 @@ DWORD parent_is_same_image(const char* own_path, bool* is_same)
     return 0;
 }
 
+bool is_runtime_host(const char* own_path, const char* command_tail)
+{
+    bool is_same = false;
+    parent_is_same_image(own_path, &is_same);
+    return is_same && begins_with_channel_option(command_tail);
+}
+
+namespace {
+
+// Whether `handle` can be the channel's write end: a handle this process
+// holds (GetHandleInformation knows it), inheritable as the supervisor
+// made it and as inheriting keeps it, and a pipe. Any other number is
+// none of the host's business: it is neither used nor closed.
+bool is_inherited_pipe(HANDLE handle)
+{
+    DWORD flags = 0;
+    if (!GetHandleInformation(handle, &flags) || (flags & HANDLE_FLAG_INHERIT) == 0)
+        return false;
+    return GetFileType(handle) == FILE_TYPE_PIPE;
+}
+
+}  // namespace
+
 void take_channel_option(const char* command_tail, HostContext* host)
 {
     if (command_tail == nullptr)
@@ -55,15 +78,13 @@ void take_channel_option(const char* command_tail, HostContext* host)
         return;
     // Sign-extended to a handle, as the supervisor's handle value was cut to 32 bits.
     HANDLE inherited = reinterpret_cast<HANDLE>(static_cast<intptr_t>(number));
-    DWORD flags = 0;
-    if (number != 0 && GetHandleInformation(inherited, &flags)) {
-        HANDLE copy = nullptr;
-        if (DuplicateHandle(GetCurrentProcess(), inherited, GetCurrentProcess(), &copy, 0, FALSE,
-                            DUPLICATE_SAME_ACCESS))
-            host->channel.reset(copy);
-        // Closed either way: no process the host starts may hold the write end.
-        CloseHandle(inherited);
-    }
+    if (number == 0 || !is_inherited_pipe(inherited))
+        return;
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), inherited, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        host->channel.reset(copy);
+    // Closed either way: no process the host starts may hold the write end.
+    CloseHandle(inherited);
 }
 
 bool enter_module_directory(const char* own_path)

@@ -12,9 +12,15 @@
 // step (and leaves *is_same untouched).
 DWORD parent_is_same_image(const char* own_path, bool* is_same);
 
+// Whether this instance is the runtime host: its parent runs the same
+// image and its command tail begins with the channel option, the two signs
+// of a start by the supervisor. Every other instance supervises, also one
+// that an application started from the runtime host starts again.
+bool is_runtime_host(const char* own_path, const char* command_tail);
+
 // Runtime host: takes over the channel named by a leading "--channel=N"
 // into host->channel (a non-inheritable copy, the inherited handle closed)
-// and sets host->application_arguments to what follows the option.
+// when the number is an inherited pipe handle of this process, and sets host->application_arguments to what follows the option.
 void take_channel_option(const char* command_tail, HostContext* host);
 
 // Runtime host: makes the directory of `own_path` the current one, where

@@ -10,7 +10,9 @@
 #include "file_attributes.h"
 #include "missing_runtime.h"
 #include "owners.h"
+#include "path_names.h"
 #include "resource.h"
+#include "runtime_version.h"
 #include "string_convert.h"
 #include "trace.h"
 
@@ -101,6 +103,33 @@ void note_process_result(CandidateOutcome* outcome, const char* program, bool se
         note_outcome(outcome, IDS_REASON_OTHER, result);
 }
 
+// The in-process start of `library` (Java home `home`, may be null),
+// unless its Java version is outside the launcher's bounds; noted in
+// *outcome when it started nothing.
+DWORD try_library(HostContext* host, const char* library, const char* home, SearchStep* step,
+                  CandidateOutcome* outcome)
+{
+    if (is_file(library) && !java_version_allowed(host, home, library, outcome))
+        return kErrorJavaVersion;
+    DWORD result = traced(start_vm_in_process(host, library, home, step), step, "in-process start", library);
+    if (!search_ends(*step))
+        note_vm_result(outcome, library, result);
+    return result;
+}
+
+// The external start of the full path `program` of the Java home `home`,
+// under the same bounds.
+DWORD try_program(HostContext* host, const char* program, const char* home, SearchStep* step,
+                  CandidateOutcome* outcome)
+{
+    if (is_file(program) && !java_version_allowed(host, home, program, outcome))
+        return kErrorJavaVersion;
+    DWORD result = traced(start_java_process(host, program, false, step), step, "external start", program);
+    if (!search_ends(*step))
+        note_process_result(outcome, program, false, result);
+    return result;
+}
+
 }  // namespace
 
 DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_process, SearchStep* step,
@@ -126,16 +155,13 @@ DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_pro
 
     if (allow_in_process) {
         memcpy(suffix, kClientLibrary, sizeof kClientLibrary);
-        DWORD result =
-            traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
+        DWORD result = try_library(host, candidate, directory, step, outcome);
         if (search_ends(*step))
             return result;
-        note_vm_result(outcome, candidate, result);
         memcpy(suffix, kServerLibrary, sizeof kServerLibrary);
-        result = traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
+        result = try_library(host, candidate, directory, step, outcome);
         if (search_ends(*step))
             return result;
-        note_vm_result(outcome, candidate, result);
     }
     // A development kit keeps its runtime in jre\; never below a jre.
     constexpr size_t kJreLength = sizeof kJreDirectory - 1;
@@ -147,19 +173,34 @@ DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_pro
             return result;
     }
     memcpy(suffix, kJavawProgram, sizeof kJavawProgram);
-    DWORD result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate);
+    DWORD result = try_program(host, candidate, directory, step, outcome);
     if (search_ends(*step))
         return result;
-    note_process_result(outcome, candidate, false, result);
     memcpy(suffix, kJavaProgram, sizeof kJavaProgram);
-    result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate);
-    if (!search_ends(*step))
-        note_process_result(outcome, candidate, false, result);
-    return result;
+    return try_program(host, candidate, directory, step, outcome);
 }
 
 DWORD probe_search_path(HostContext* host, const char* program, SearchStep* step, CandidateOutcome* outcome)
 {
+    // The program the external start will find, and its home above bin\,
+    // for the version bounds.
+    if (host->java_minimum != 0 || host->java_maximum != 0) {
+        char found[MAX_PATH + 1];
+        DWORD length = SearchPathA(nullptr, program, nullptr, MAX_PATH + 1, found, nullptr);
+        if (length > 0 && length <= MAX_PATH) {
+            char home[MAX_PATH + 1];
+            memcpy(home, found, length + 1);
+            home[file_name_part(home) - home] = '\0';
+            size_t home_length = strlen(home);
+            static const char kBin[] = "\\bin\\";
+            constexpr size_t kBinLength = sizeof kBin - 1;
+            bool in_bin = home_length > kBinLength && _stricmp(home + home_length - kBinLength, kBin) == 0;
+            if (in_bin)
+                home[home_length - kBinLength] = '\0';
+            if (!java_version_allowed(host, in_bin ? home : nullptr, found, outcome))
+                return kErrorJavaVersion;
+        }
+    }
     DWORD result = start_java_process(host, program, true, step);
     if (!search_ends(*step))
         note_process_result(outcome, program, true, result);
@@ -278,13 +319,13 @@ DWORD probe_registry_hive(HostContext* host, HKEY root, SearchStep* step, Candid
     note_place(outcome, home ? home.get() : library.get());
 
     if (library) {
-        DWORD result = traced(start_vm_in_process(host, library.get(), home.get(), step), step,
-                              "in-process start", library.get());
-        if (!search_ends(*step)) {
-            if (is_file(library.get()))
-                note_vm_result(outcome, library.get(), result);
-            else
-                note_outcome(outcome, IDS_REASON_NO_JVM_DLL);
+        DWORD result = 0;
+        if (!is_file(library.get())) {
+            result = traced(start_vm_in_process(host, library.get(), home.get(), step), step, "in-process start",
+                            library.get());
+            note_outcome(outcome, IDS_REASON_NO_JVM_DLL);
+        } else {
+            result = try_library(host, library.get(), home.get(), step, outcome);
         }
         if (!home)
             return result;

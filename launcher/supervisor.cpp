@@ -7,6 +7,7 @@
 
 #include "application.h"
 #include "channel.h"
+#include "crash_report.h"
 #include "exact_ansi.h"
 #include "launcher.h"
 #include "file_attributes.h"
@@ -69,6 +70,60 @@ unique_handle watched_process(HANDLE read_end, unique_handle runtime_host, bool*
     return runtime_host;
 }
 
+// The moment before a start, as file times go: FAT keeps the times of its
+// files in steps of two seconds, so a report written just after the start
+// may carry a time up to two seconds before it.
+FILETIME start_time()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER value = {{now.dwLowDateTime, now.dwHighDateTime}};
+    value.QuadPart -= 2ull * 10000000ull;  // in 100-nanosecond steps
+    return FILETIME{value.LowPart, value.HighPart};
+}
+
+// The crash prompt's text followed by the paragraph that names HotSpot's
+// crash report `report`: a new text (free()), or null when a piece could
+// not be formed.
+char* prompt_with_report(const char* report)
+{
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
+    unique_hlocal<char> prompt(format_resource_text(IDS_CRASH_PROMPT, inserts));
+    DWORD_PTR report_inserts[1] = {reinterpret_cast<DWORD_PTR>(report)};
+    unique_hlocal<char> paragraph(format_resource_text(IDS_CRASH_REPORT, report_inserts));
+    if (!prompt || !paragraph)
+        return nullptr;
+    static const char kBetween[] = "\r\n\r\n";
+    size_t prompt_length = strlen(prompt.get()), between = sizeof kBetween - 1, rest = strlen(paragraph.get()) + 1;
+    char* text = static_cast<char*>(malloc(prompt_length + between + rest));
+    if (text == nullptr)
+        return nullptr;
+    memcpy(text, prompt.get(), prompt_length);
+    memcpy(text + prompt_length, kBetween, between);
+    memcpy(text + prompt_length + between, paragraph.get(), rest);
+    return text;
+}
+
+// The crash prompt, with a paragraph naming HotSpot's report of process
+// `process_id` when one was written since `since` (without it, or when the
+// paragraph cannot be formed, the prompt as it always was). Returns the
+// button pressed, or 0 when no box was shown.
+int show_crash_prompt(const char* own_path, DWORD process_id, const FILETIME& since)
+{
+    char report[MAX_PATH + 1];
+    unique_malloc<char> text;
+    if (find_crash_report(own_path, process_id, since, report)) {
+        trace("crash report %s", report);
+        text.reset(prompt_with_report(report));
+    } else {
+        trace("no crash report hs_err_pid%lu.log beside the launcher or in the temporary directory", process_id);
+    }
+    if (text)
+        return MessageBoxA(nullptr, text.get(), own_path, MB_ICONWARNING | MB_YESNO);
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
+    return show_resource_message(IDS_CRASH_PROMPT, inserts, own_path, MB_ICONWARNING | MB_YESNO);
+}
+
 // One cycle; true when the user asked for a relaunch. *cycle_exit_code
 // receives the cycle's exit code (run_supervisor tells which).
 bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit_code)
@@ -100,11 +155,13 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
     DWORD exit_code = 0;
 
     // A lock file there already: another instance of the application runs,
-    // so this one is neither waited for nor judged.
-    bool wait_for_exit = !is_file(lock.get());
-    trace("lock file %s %s before the start", lock ? lock.get() : "(none: LOCALAPPDATA unusable)",
-          wait_for_exit ? "absent" : "present, so no wait and no crash test");
+    // so this one is not judged. It is still waited for: its exit code is
+    // the launcher's, which a script started with "start /wait" reads.
+    bool lock_before = is_file(lock.get());
+    trace("lock file %s %s", lock ? lock.get() : "(none: LOCALAPPDATA unusable)",
+          lock_before ? "present before the start, so no crash test" : "absent before the start");
 
+    FILETIME started = start_time();
     PROCESS_INFORMATION host;
     if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, &host)) {
         trace_result(error, "runtime host not started, command line %s", line.get());
@@ -131,19 +188,14 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
     if (not_resumed)
         show_resource_message(IDS_NOT_RESUMED, inserts, own_path, MB_ICONERROR);
 
-    // A host that started nothing is waited for even when a lock file was
-    // there before: its exit code is the launcher's.
-    bool have_exit_code = false;
+    bool have_exit_code =
+        wait_without_timeout(watched.get()) != WAIT_FAILED && GetExitCodeProcess(watched.get(), &exit_code);
     DWORD wait_error = 0;
-    if (wait_for_exit || nothing_started) {
-        have_exit_code =
-            wait_without_timeout(watched.get()) != WAIT_FAILED && GetExitCodeProcess(watched.get(), &exit_code);
-        if (have_exit_code) {
-            trace("process %lu ended, exit code %lu", watched_id, exit_code);
-        } else {
-            wait_error = GetLastError();
-            trace_result(wait_error, "process %lu: no exit code", watched_id);
-        }
+    if (have_exit_code) {
+        trace("process %lu ended, exit code %lu", watched_id, exit_code);
+    } else {
+        wait_error = GetLastError();
+        trace_result(wait_error, "process %lu: no exit code", watched_id);
     }
     watched.reset();
     *cycle_exit_code = not_resumed ? ERROR_PROCESS_ABORTED : have_exit_code ? exit_code : wait_error;
@@ -154,12 +206,16 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
         return false;
     }
 
+    if (lock_before) {
+        trace("the lock file was there before the start: no crash test");
+        return false;
+    }
     bool lock_after = is_file(lock.get());
     trace("crash test: lock path %s, exit code %s%lu, lock file %s now", lock ? "set" : "none",
           have_exit_code ? "" : "not read, ", exit_code, lock_after ? "present" : "absent");
     if (!lock || !have_exit_code || exit_code == 0 || !lock_after)
         return false;
-    int answer = show_resource_message(IDS_CRASH_PROMPT, inserts, own_path, MB_ICONWARNING | MB_YESNO);
+    int answer = show_crash_prompt(own_path, watched_id, started);
     if (answer == 0) {
         trace_result(GetLastError(), "crash prompt not shown");
         return false;

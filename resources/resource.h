@@ -60,5 +60,9 @@
 #define IDS_REASON_OTHER 32
 #define IDS_REASON_NOT_ENTERED 33
 #define IDS_REASON_PASSED_OVER 34
+// The Java version this launcher is built for, and the crash report.
+#define IDS_REASON_JAVA_TOO_OLD 60
+#define IDS_REASON_JAVA_TOO_NEW 61
+#define IDS_CRASH_REPORT 62
 
 #endif

@@ -33,7 +33,14 @@ TEST(Demo, SetupInstallsTheDemoPackageAndTheLauncherStartsTheDemoApplication)
     launcher.command_line = quote_argument(launcher.application) + L" \"first argument\" second";
     launcher.unset_environment = {L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME", L"JVM_LOG"};
     launcher.set_environment = {{L"APPDATA", home + L"\\no user options"}};
-    CompletedRun done = run_program(launcher, {"OK"}, 60000);
+    // The first run with the trace: the demo launcher takes Java 17 or
+    // later, and the demo runtime declares 17.0.9 in jre\release.
+    TemporaryDirectory temp;
+    std::wstring trace_log = temp.path() + L"\\launcher.log";
+    ProgramRun traced = launcher;
+    traced.set_environment.push_back({L"BRACKMOOR_LAUNCHER_TRACE", trace_log});
+    CompletedRun done = run_program(traced, {"OK"}, 60000);
+    std::string trace = read_file(trace_log);
 
     // The installed options file holds comments only; an option added to
     // it reaches the application after the six.
@@ -56,6 +63,9 @@ TEST(Demo, SetupInstallsTheDemoPackageAndTheLauncherStartsTheDemoApplication)
                       "\n  -Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC\n";
     std::string rest = "\nArguments:\n  first argument\n  second\n\nWorking directory: " + utf8_of(home);
     EXPECT_EQ(box.text, "The Brackmoor VC demo application runs.\n\nJVM options:\n" + six + rest);
+    EXPECT_NE(trace.find("host: Java versions taken: 17 or later"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("host: runtime version 17.0.9, from " + utf8_of(home) + "\\jre\\release"), std::string::npos)
+        << trace;
 
     ASSERT_NE(comments, "<missing>") << "the package installs BrackmoorVC.vmoptions";
     EXPECT_EQ(comments.compare(0, 2, "# "), 0) << comments;

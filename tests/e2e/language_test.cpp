@@ -220,6 +220,43 @@ TEST_F(Language, LauncherOffersTheRelaunchInTheLanguage)
     EXPECT_EQ(done.boxes[0].text, formatted(case_->crash_prompt, {reinterpret_cast<DWORD_PTR>(kProduct)}));
     EXPECT_EQ(done.boxes[0].buttons, (std::vector<std::string>{"Yes", "No"}));
 }
+
+// The crash report's paragraph after the prompt, by LANG, as the string
+// tables hold it (Swedish gets English).
+const std::pair<const wchar_t*, const char*> kCrashReports[] = {
+    {L"de_DE.UTF-8",
+     "Die Java-Laufzeitumgebung hat einen Absturzbericht geschrieben:\n%1!s!\nBitte senden Sie diese Datei an den "
+     "Support."},
+    {L"de_AT.UTF-8",
+     "Die Java-Laufzeitumgebung hat einen Absturzbericht geschrieben:\n%1!s!\nBitte senden Sie diese Datei an den "
+     "Support."},
+    {L"ru_RU.UTF-8", "Среда выполнения Java записала отчёт о сбое:\n%1!s!\nОтправьте этот файл в службу поддержки."},
+    {L"ja_JP.UTF-8", "Java ランタイムがクラッシュ レポートを書き込みました:\n%1!s!\nこのファイルをサポートに送ってください。"},
+    {L"sv_SE.UTF-8", "The Java runtime wrote a report of the crash:\n%1!s!\nPlease send this file to support."},
+};
+
+TEST_F(Language, LauncherNamesTheCrashReportInTheLanguage)
+{
+    const char* paragraph = nullptr;
+    for (const auto& report : kCrashReports)
+        if (wcscmp(report.first, case_->lang) == 0)
+            paragraph = report.second;
+    ASSERT_NE(paragraph, nullptr) << "no paragraph for " << utf8_of(case_->lang);
+    ProgramRun run = launcher_run();
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
+    std::wstring counter = data_.path() + L"\\crashes.txt";
+    ASSERT_TRUE(write_file(counter, "1"));
+    run.set_environment.push_back({L"JVM_CRASHES", counter});
+    run.set_environment.push_back({L"JVM_HS_ERR", L"cwd"});
+    CompletedRun done = run_program(run, {"No"});
+    ASSERT_TRUE(done.ended) << done.failure;
+    std::vector<std::wstring> reports = files_in(app_.path(), L"hs_err_pid*.log");
+    ASSERT_EQ(reports.size(), 1u);
+    std::wstring report = app_.path() + L"\\" + reports[0];
+    EXPECT_EQ(done.boxes[0].text, formatted(case_->crash_prompt, {reinterpret_cast<DWORD_PTR>(kProduct)}) + "\r\n\r\n" +
+                                      formatted(paragraph, {reinterpret_cast<DWORD_PTR>(report.c_str())}));
+    EXPECT_NE(done.boxes[0].text.find(utf8_of(report)), std::string::npos) << "the report's full path";
+}
 #endif
 
 }  // namespace

@@ -180,6 +180,20 @@ const std::string kQuotedFits = "-Dq=two words" + std::string(4093 - 13, 'x') + 
 const std::string kQuotedPasses = "-Dq=two words" + std::string(4094 - 13, 'x') + "\n";
 const std::string kAllItMay = kThreeLong + kQuotedFits, kOneMore = kThreeLong + kQuotedPasses;
 
+// `ascii` as UTF-16 with its byte-order mark: little-endian, as Notepad
+// saves "Unicode", or big-endian.
+std::string utf16_of(const std::string& ascii, bool little = true)
+{
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) {
+        bytes.push_back(little ? c : '\0');
+        bytes.push_back(little ? '\0' : c);
+    }
+    return bytes;
+}
+const std::string kUtf16File = utf16_of("# saved as Unicode\r\n-Xmx1g\r\n-Dwho=two words\r\n");
+const std::string kUtf16BigEndian = utf16_of("-Xmx1g\r\n", false);
+
 const FileCase kFileCases[] = {
     {"NoFile", nullptr, {}},
     {"Empty", "", {}},
@@ -195,6 +209,8 @@ const FileCase kFileCases[] = {
     {"LineOf4KiBAndOne", kLongerLine.c_str(), {}},
     {"InvalidUtf8", "-Xmx1g\n-Dcity=Z\xFCrich\n", {}},
     {"NulByte", "-Xmx1g\n-Dx=a\0b\n", {}, 15},
+    {"Utf16WithItsMark", kUtf16File.c_str(), {"-Xmx1g", "-Dwho=two words"}, kUtf16File.size()},
+    {"Utf16BigEndian", kUtf16BigEndian.c_str(), {}, kUtf16BigEndian.size()},
     {"ADirectory", "<directory>", {}},
     {"MainClassWord", "-Xmx1g\ncom.example.Other\n", {}},
     {"OwnProperty", "-Dquillmere.QM_HOME_DIR_NAME=Elsewhere\n", {}},
@@ -242,7 +258,7 @@ TEST_P(BothStarts, TheUsersFileFollowsTheInstallations)
     ASSERT_TRUE(write_file(installed_, "-Xmx1g\n-jar\n"));
     EXPECT_EQ(run_and_receive(GetParam()), expected(GetParam(), {"-Dwho=user", "-Xmx2g"}));
     ASSERT_TRUE(write_file(installed_, "-Xmx1g\n"));
-    ASSERT_TRUE(write_file(user_folder_ + L"\\BrackmoorVC.vmoptions", "\xFF\xFE-\0X\0"));
+    ASSERT_TRUE(write_file(user_folder_ + L"\\BrackmoorVC.vmoptions", std::string("\xFE\xFF\0-\0X", 6)));
     EXPECT_EQ(run_and_receive(GetParam()), expected(GetParam(), {"-Xmx1g"}));
 }
 

@@ -8,8 +8,10 @@
 
 namespace {
 
+// `inherit`: what the parent hands the child ("1" a pipe's write end,
+// "event" an event), or null for nothing.
 std::vector<std::pair<std::string, std::string>> probe(const std::wstring& tail, const wchar_t* child_tail,
-                                                       bool inherit = false)
+                                                       const wchar_t* inherit = nullptr)
 {
     TemporaryDirectory temp;
     std::wstring output = temp.path() + L"\\probe.txt", child_output = temp.path() + L"\\child.txt";
@@ -19,8 +21,8 @@ std::vector<std::pair<std::string, std::string>> probe(const std::wstring& tail,
     run.set_environment = {{L"SETUP_PROBE_OUTPUT", output}, {L"PROBE_CHILD_OUTPUT", child_output}};
     if (child_tail != nullptr)
         run.set_environment.push_back({L"PROBE_START_CHILD", child_tail});
-    if (inherit)
-        run.set_environment.push_back({L"PROBE_INHERIT", L"1"});
+    if (inherit != nullptr)
+        run.set_environment.push_back({L"PROBE_INHERIT", inherit});
     run.unset_environment = {L"PROBE_START_CHILD"};
     CompletedRun done = run_program(run, {}, 30000);
     if (!done.ended)
@@ -32,17 +34,49 @@ TEST(Role, AnInstanceStartedByAnotherProgramIsTheSupervisor)
 {
     auto rows = probe(L"", nullptr);
     EXPECT_EQ(value_of(rows, "is_same"), "0");
+    EXPECT_EQ(value_of(rows, "role"), "supervisor");
 }
 
-TEST(Role, AnInstanceWhoseParentRunsTheSameFileInAnyCaseIsTheRuntimeHost)
+TEST(Role, AParentRunningTheSameFileInAnyLetterCaseIsTheSameImage)
 {
     auto rows = probe(L"", L"");
     EXPECT_EQ(value_of(rows, "is_same"), "1");
 }
 
+// The role needs both signs: the parent's image and the channel option.
+struct RoleCase {
+    const char* name;
+    const wchar_t* tail;        // the instance's own command tail
+    const wchar_t* child_tail;  // null: the instance is started by the test, not by its own image
+    const char* role;
+};
+
+void PrintTo(const RoleCase& c, std::ostream* out) { *out << c.name; }
+
+class RoleSigns : public testing::TestWithParam<RoleCase> {};
+
+TEST_P(RoleSigns, BothAreNeededForTheRuntimeHost)
+{
+    const RoleCase& c = GetParam();
+    auto rows = probe(c.tail, c.child_tail, L"1");
+    EXPECT_EQ(value_of(rows, "role"), c.role);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, RoleSigns,
+    testing::Values(RoleCase{"SameImageWithChannel", L"", L"--channel=%d args", "host"},
+                    RoleCase{"SameImageWithCapitalsAndBlanks", L"", L"  --CHANNEL=%d", "host"},
+                    RoleCase{"SameImageWithoutChannel", L"", L"document.brk", "supervisor"},
+                    RoleCase{"SameImageChannelLater", L"", L"x --channel=%d", "supervisor"},
+                    RoleCase{"SameImageExactlyTheOptionName", L"", L"--channel=", "supervisor"},
+                    RoleCase{"SameImageEmptyTail", L"", L"", "supervisor"},
+                    RoleCase{"OtherParentWithChannel", L"--channel=12 args", nullptr, "supervisor"}),
+    [](const testing::TestParamInfo<RoleCase>& info) { return std::string(info.param.name); });
+
 struct ChannelCase {
     const char* name;
     const wchar_t* tail;  // "%d" stands for an inheritable handle's value
+    const wchar_t* inherit;  // what the handle is (probe's PROBE_INHERIT)
     const char* channel;
     const char* arguments;
     const char* inherited;
@@ -55,7 +89,7 @@ class ChannelOption : public testing::TestWithParam<ChannelCase> {};
 TEST_P(ChannelOption, IsTakenOverAndCutFromTheArguments)
 {
     const ChannelCase& c = GetParam();
-    auto rows = probe(L"", c.tail, true);
+    auto rows = probe(L"", c.tail, c.inherit);
     EXPECT_EQ(value_of(rows, "is_same"), "1");
     EXPECT_EQ(value_of(rows, "channel"), c.channel);
     EXPECT_EQ(value_of(rows, "arguments"), c.arguments);
@@ -65,17 +99,19 @@ TEST_P(ChannelOption, IsTakenOverAndCutFromTheArguments)
 INSTANTIATE_TEST_SUITE_P(
     Tails, ChannelOption,
     testing::Values(
-        ChannelCase{"Handle", L"--channel=%d app args", "open", "app args", "closed"},
-        ChannelCase{"Capitals", L"--CHANNEL=%d x", "open", "x", "closed"},
-        ChannelCase{"WhiteSpaceAround", L"   --channel=%d \t a  b", "open", "a  b", "closed"},
-        ChannelCase{"NothingAfter", L"--channel=%d", "open", "", "closed"},
-        ChannelCase{"GluedCharacters", L"--channel=%dxyz rest", "open", "rest", "closed"},
-        ChannelCase{"ExactlyTheOption", L"--channel=", "none", "--channel=", "closed"},
-        ChannelCase{"Zero", L"--channel=0  rest", "none", "rest", "closed"},
-        ChannelCase{"BlankAfterEquals", L"--channel= rest", "none", " rest", "closed"},
-        ChannelCase{"HandleNotOpen", L"--channel=123456 rest", "none", "rest", "closed"},
-        ChannelCase{"NoOption", L"plain \"args\" here", "none", "plain \"args\" here", "closed"},
-        ChannelCase{"EmptyTail", L"", "none", "", "closed"}),
+        ChannelCase{"Handle", L"--channel=%d app args", L"1", "open", "app args", "closed"},
+        ChannelCase{"Capitals", L"--CHANNEL=%d x", L"1", "open", "x", "closed"},
+        ChannelCase{"WhiteSpaceAround", L"   --channel=%d \t a  b", L"1", "open", "a  b", "closed"},
+        ChannelCase{"NothingAfter", L"--channel=%d", L"1", "open", "", "closed"},
+        ChannelCase{"GluedCharacters", L"--channel=%dxyz rest", L"1", "open", "rest", "closed"},
+        ChannelCase{"ExactlyTheOption", L"--channel=", L"1", "none", "--channel=", "closed"},
+        ChannelCase{"Zero", L"--channel=0  rest", L"1", "none", "rest", "closed"},
+        ChannelCase{"BlankAfterEquals", L"--channel= rest", L"1", "none", " rest", "closed"},
+        // An inherited handle that is no pipe is not the channel: neither used nor closed.
+        ChannelCase{"InheritedEvent", L"--channel=%d rest", L"event", "none", "rest", "open"},
+        ChannelCase{"HandleNotOpen", L"--channel=123456 rest", L"1", "none", "rest", "closed"},
+        ChannelCase{"NoOption", L"plain \"args\" here", L"1", "none", "plain \"args\" here", "closed"},
+        ChannelCase{"EmptyTail", L"", L"1", "none", "", "closed"}),
     [](const testing::TestParamInfo<ChannelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -679,18 +679,29 @@ INSTANTIATE_TEST_SUITE_P(Ends, NoPrompt,
                                          QuietEnd{"MainReturnsWithLock", nullptr, true, 0}),
                          [](const testing::TestParamInfo<QuietEnd>& info) { return std::string(info.param.name); });
 
-TEST_F(Launcher, ALockFileBeforeTheStartMeansNoWaitAndNoPrompt)
+// Another instance's lock file: no crash test, but the application is
+// waited for and its code comes through, in either start.
+class LockBeforeTheStart : public Launcher, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(LockBeforeTheStart, GivesNoPromptButTheApplicationsExitCode)
 {
-    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
+    ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", GetParam()));
     ASSERT_TRUE(make_directories(data_.path() + L"\\Brackmoor VC"));
     ASSERT_TRUE(write_file(lock_, ""));
     ProgramRun run = launcher_run();
     set(run, L"JVM_EXIT", L"5");
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u) << "nothing was waited for";
+    EXPECT_EQ(done.exit_code, 5u) << "the application's code, after waiting for it";
+    EXPECT_TRUE(done.boxes.empty()) << "no crash prompt";
+    EXPECT_EQ(count(rows(), "exit=5"), 1);
     EXPECT_NE(GetFileAttributesW(lock_.c_str()), INVALID_FILE_ATTRIBUTES) << "the lock file stays";
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, LockBeforeTheStart, testing::Values(kClientJvm, kJavaExe),
+                         [](const testing::TestParamInfo<unsigned>& info) {
+                             return info.param == kClientJvm ? "InProcess" : "External";
+                         });
 
 TEST_F(Launcher, ALockPathThatIsADirectoryCountsAsNoLockFile)
 {

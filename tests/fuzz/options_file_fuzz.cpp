@@ -3,7 +3,9 @@
 // AddressSanitizer catches any access outside it; the options must equal
 // those of the same reading done out of place (lines cut from a copy),
 // which fails when the in-place moves overtake text not yet read. No
-// option taken makes the runtime read options from a file.
+// option taken makes the runtime read options from a file. The same bytes
+// behind the UTF-16 LE mark are read as UTF-16: never beyond them, and
+// every option taken is one the launcher passes on.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -101,5 +103,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
     }
     free(block);
+
+    // As UTF-16 LE behind its mark, in a block of exactly that size.
+    std::string utf16 = "\xFF\xFE" + input;
+    char* wide_block = static_cast<char*>(malloc(utf16.size()));
+    memcpy(wide_block, utf16.data(), utf16.size());
+    char* text = nullptr;
+    code = parse_utf16_options_file(wide_block, utf16.size(), &text, &count, &fault);
+    if (code == 0) {
+        if (text == nullptr || count < 0 || count > kOptionsFileMaxOptions)
+            abort();
+        const char* at = text;
+        for (int i = 0; i < count; ++i, at += strlen(at) + 1)
+            if (refused_option_reason(at) != nullptr || strlen(at) > kOptionsFileMaxLineBytes)
+                abort();
+    } else if (text != nullptr || fault.reason == nullptr) {
+        abort();
+    }
+    free(text);
+    free(wide_block);
     return 0;
 }

@@ -1,11 +1,13 @@
 // launcher-probe: runs the launcher's role steps on its own command line and
 // reports, to the file named by SETUP_PROBE_OUTPUT or standard output:
-//   is_same=0|1|error:<code>   channel=none|open   arguments=null|<text>
+//   is_same=0|1|error:<code>   role=host|supervisor
+//   channel=none|open   arguments=null|<text>
 //   inherited=open|closed      (the handle the option named, afterwards)
 // With PROBE_START_CHILD=<command tail> it first starts itself with that
 // tail (and PROBE_CHILD_OUTPUT as the child's report file), so the child
 // has a parent of the same image; with PROBE_INHERIT=1 it hands the child
-// an inheritable event whose value replaces "%d" in the tail.
+// the write end of a pipe (inheritable), with PROBE_INHERIT=event an
+// inheritable event, and the handle's value replaces "%d" in the tail.
 // With PROBE_MESSAGE=<id> <style> it shows the launcher's message <id> as
 // the launcher does and reports message=<button>.
 // With PROBE_SYSTEM_MESSAGE=<code> it shows the system's text for the code
@@ -102,11 +104,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         GetEnvironmentVariableA("SETUP_PROBE_OUTPUT", own_output, sizeof own_output);
         if (GetEnvironmentVariableA("PROBE_CHILD_OUTPUT", output, sizeof output) > 0)
             SetEnvironmentVariableA("SETUP_PROBE_OUTPUT", output);
-        HANDLE event = nullptr;
+        HANDLE event = nullptr, read_end = nullptr;
         char inherit[8] = "";
         GetEnvironmentVariableA("PROBE_INHERIT", inherit, sizeof inherit);
         SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
-        if (inherit[0] == '1')
+        if (strcmp(inherit, "1") == 0 && CreatePipe(&read_end, &event, &attributes, 0))
+            SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+        else if (strcmp(inherit, "event") == 0)
             event = CreateEventA(&attributes, TRUE, FALSE, nullptr);
         char line[4096];
         snprintf(line, sizeof line, "\"%s\" ", path);
@@ -130,6 +134,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         CloseHandle(child.hProcess);
         if (event != nullptr)
             CloseHandle(event);
+        if (read_end != nullptr)
+            CloseHandle(read_end);
     }
 
     char message[64];
@@ -157,9 +163,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 
     char supervise[8];
     if (GetEnvironmentVariableA("PROBE_SUPERVISE", supervise, sizeof supervise) > 0) {
-        bool host = false;
-        parent_is_same_image(path, &host);
-        if (!host)
+        if (!is_runtime_host(path, command_tail))
             return static_cast<int>(run_supervisor(path, command_tail));
         HostContext context;
         take_channel_option(command_tail, &context);
@@ -184,6 +188,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
     take_channel_option(command_tail, &host);
     DWORD flags = 0;
     std::string report = "is_same=" + (error != 0 ? "error:" + std::to_string(error) : std::to_string(is_same)) + "\n";
+    report += std::string("role=") + (is_runtime_host(path, command_tail) ? "host" : "supervisor") + "\n";
     report += std::string("channel=") + (host.channel ? "open" : "none") + "\n";
     report += "arguments=" +
               (host.application_arguments ? escape_row_value(host.application_arguments) : std::string("null")) + "\n";

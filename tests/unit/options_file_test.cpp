@@ -129,6 +129,121 @@ TEST(OptionsFile, ALargerFileIsRefusedBeforeItsBytesAreRead)
     EXPECT_EQ(parsed.line, 0u);
 }
 
+// UTF-16 LE of the UTF-8 `text` (BMP and pairs), with its byte-order mark.
+std::string utf16le(const std::string& text, bool mark = true)
+{
+    std::string bytes = mark ? std::string("\xFF\xFE") : std::string();
+    for (size_t at = 0; at < text.size();) {
+        unsigned char lead = static_cast<unsigned char>(text[at]);
+        size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i)
+            code = code << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+        at += length;
+        auto unit = [&bytes](uint32_t u) {
+            bytes.push_back(static_cast<char>(u & 0xFF));
+            bytes.push_back(static_cast<char>(u >> 8));
+        };
+        if (code >= 0x10000) {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+    }
+    return bytes;
+}
+
+// Parses UTF-16 `bytes` from a block of exactly their size.
+Parsed parse_utf16(const std::string& bytes)
+{
+    std::vector<char> block(bytes.begin(), bytes.end());
+    Parsed result;
+    int count = -1;
+    OptionsFileFault fault;
+    char* text = nullptr;
+    result.code = parse_utf16_options_file(block.data(), block.size(), &text, &count, &fault);
+    result.line = fault.line;
+    if (result.code != 0) {
+        EXPECT_NE(fault.reason, nullptr);
+        EXPECT_EQ(text, nullptr);
+        return result;
+    }
+    const char* at = text;
+    for (int i = 0; i < count; ++i, at += strlen(at) + 1)
+        result.options.push_back(at);
+    free(text);
+    return result;
+}
+
+class Utf16OptionsFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(Utf16OptionsFile, IsReadUnderTheSameRules)
+{
+    Parsed parsed = parse_utf16(GetParam().bytes);
+    EXPECT_EQ(parsed.code, GetParam().code);
+    EXPECT_EQ(parsed.line, GetParam().line);
+    EXPECT_EQ(parsed.options, GetParam().options);
+}
+
+std::string repeated(const char* piece, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+const std::string kLongUtf8Line = "-Dx" + repeated("\xC3\xA9", 2047) + "\n";
+const std::string kLoneHigh = std::string("\xFF\xFE-\0D\0x\0=\0", 10) + std::string("\x00\xD8\n\0", 4);
+const std::string kLoneLow = std::string("\xFF\xFE-\0D\0x\0=\0", 10) + std::string("\x00\xDC", 2);
+const std::string kHighAtTheEnd = std::string("\xFF\xFE-\0D\0x\0=\0", 10) + std::string("\x3D\xD8", 2);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf16OptionsFile,
+    testing::Values(
+        FileCase{"Notepad", utf16le("# Brackmoor VC\r\n-Xmx1g\r\n-Dcity=Z\xC3\xBCrich\r\n"), 0, 0,
+                 {"-Xmx1g", "-Dcity=Z\xC3\xBCrich"}},
+        FileCase{"MarkOnly", utf16le(""), 0, 0, {}},
+        FileCase{"SurrogatePair", utf16le("-Dface=\xF0\x9F\x98\x80 \xE2\x82\xAC\n"), 0, 0,
+                 {"-Dface=\xF0\x9F\x98\x80 \xE2\x82\xAC"}},
+        FileCase{"RefusedOptionNamesItsLine", utf16le("-Xmx1g\n-jar app.jar\n"), kOptionsFileInvalid, 2, {}},
+        FileCase{"SixtyFiveOptions", utf16le(lines(65, "-Dp")), kOptionsFileInvalid, 65, {}},
+        FileCase{"LineOf4KiBInUtf8", utf16le("-D" + kLongest.substr(2) + "\n"), 0, 0, {"-D" + kLongest.substr(2)}},
+        // The line's bound holds for its UTF-8 form: 4,097 bytes there.
+        FileCase{"LineOver4KiBInUtf8", utf16le(kLongUtf8Line), kOptionsFileInvalid, 1, {}},
+        FileCase{"OddByteCount", utf16le("-Xmx1g") + "x", kOptionsFileNotUtf8, 0, {}},
+        FileCase{"LoneHighSurrogate", kLoneHigh, kOptionsFileNotUtf8, 0, {}},
+        FileCase{"LoneLowSurrogate", kLoneLow, kOptionsFileNotUtf8, 0, {}},
+        FileCase{"HighSurrogateAtTheEnd", kHighAtTheEnd, kOptionsFileNotUtf8, 0, {}},
+        FileCase{"NulCharacter", utf16le("-Dx=a") + std::string("\0\0", 2), kOptionsFileNotUtf8, 0, {}},
+        FileCase{"Utf32Mark", std::string("\xFF\xFE\0\0-\0\0\0", 8), kOptionsFileNotUtf8, 0, {}},
+        FileCase{"WithoutItsMark", utf16le("-Xmx1g", false), kOptionsFileNotUtf8, 0, {}}),
+    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+
+TEST(Utf16OptionsFile, TheFilesBoundIsItsOwnSize)
+{
+    // 32,767 characters of comments and the mark: 64 KiB.
+    const size_t characters = (kOptionsFileMaxBytes - 2) / 2;
+    std::string text;
+    while (text.size() + 64 <= characters)
+        text += std::string(63, '#') + "\n";
+    text += std::string(characters - text.size() - 1, '#') + "\n";
+    std::string bytes = utf16le(text);
+    ASSERT_EQ(bytes.size(), kOptionsFileMaxBytes + 0) << "exactly 64 KiB";
+    EXPECT_EQ(parse_utf16(bytes).code, 0u);
+    bytes += std::string("#\0", 2);
+    EXPECT_EQ(parse_utf16(bytes).code, kOptionsFileTooLarge);
+}
+
+TEST(Utf16OptionsFile, OtherEncodingsStayRefusedAsNotUtf8)
+{
+    // UTF-16 BE with its mark, and UTF-16 LE without one: no UTF-16 LE mark, read as UTF-8.
+    for (const std::string& bytes : {std::string("\xFE\xFF\0-\0X", 6), utf16le("-Xmx1g", false)}) {
+        EXPECT_FALSE(begins_with_utf16le_mark(bytes.data(), bytes.size()));
+        EXPECT_EQ(parse(bytes).code, kOptionsFileNotUtf8);
+    }
+}
+
 struct OptionCase {
     const char* option;
     bool taken;
