@@ -20,6 +20,9 @@ struct HostContext {
     const char* application_arguments = nullptr;
     // The options of the options files (read_options_files).
     FileJvmOptions file_options;
+    // The host's exit code once the application ran in this process and
+    // returned from main: 0, or 1 after an exception out of main.
+    DWORD application_exit_code = 0;
 };
 
 // Writes the channel record of `process_id` and `thread_id` and flushes

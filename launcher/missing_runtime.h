@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "vm_output.h"
+
 // One candidate's line of the box.
 struct CandidateOutcome {
     UINT place = 0;                  // IDS_CANDIDATE_*
@@ -12,6 +14,11 @@ struct CandidateOutcome {
     char path[MAX_PATH + 1] = "";    // the path the candidate meant; empty when it had none
     UINT reason = 0;                 // IDS_REASON_*; 0 while nothing is known
     DWORD code = 0;                  // the Win32 code of IDS_REASON_NOT_LOADED and IDS_REASON_OTHER
+    // A Java VM that was not created (IDS_REASON_VM_FAILED): the jvm.dll,
+    // JNI_CreateJavaVM's result and what the VM printed.
+    char library[MAX_PATH + 1] = "";
+    long vm_result = 0;
+    char vm_words[kVmOutputKept] = "";
 };
 
 // Notes why the candidate gave no runtime, unless a fact that says more is
@@ -19,6 +26,12 @@ struct CandidateOutcome {
 // a missing one, which says more than a missing place or variable. Among
 // equals the first noted stays.
 void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code = 0);
+
+// Notes a Java VM that the jvm.dll at `library` did not create, with
+// JNI_CreateJavaVM's `result` and the VM's `words`, by the rule of
+// note_outcome; `overriding` notes it whatever was noted before.
+void note_vm_failure(CandidateOutcome* outcome, const char* library, long result, const char* words,
+                     bool overriding);
 
 // Notes the path the candidate meant; one that does not fit is left out.
 void note_place(CandidateOutcome* outcome, const char* path);

@@ -86,7 +86,8 @@ void read_options_file(const char* path, FileJvmOptions* options)
     unique_malloc<char> bytes(bytes_text);
     int count = 0;
     OptionsFileFault fault;
-    if (uint32_t code = parse_options_file(bytes.get(), size, &count, &fault)) {
+    uint32_t lines[kOptionsFileMaxOptions];
+    if (uint32_t code = parse_options_file(bytes.get(), size, &count, &fault, lines)) {
         trace_ignored(path, code, fault.reason, fault.line);
         return;
     }
@@ -138,6 +139,7 @@ void read_options_file(const char* path, FileJvmOptions* options)
             at += length;
         }
         options->size += ansi_size;
+        memcpy(options->lines + options->count, lines, sizeof lines[0] * static_cast<size_t>(count));
         options->count += count;
         options->command_line_length += line_length;
         trace("options file %s: read, %d option%s", path, count, count == 1 ? "" : "s");
@@ -190,9 +192,10 @@ char* options_file_path(const char* folder, size_t folder_length, const char* ow
 void read_options_files(const char* own_path, FileJvmOptions* options)
 {
     const char* name = file_name_part(own_path);
-    unique_malloc<char> installed(options_file_path(own_path, static_cast<size_t>(name - own_path), own_path));
-    if (installed)
-        read_options_file(installed.get(), options);
+    options->installation_path.reset(options_file_path(own_path, static_cast<size_t>(name - own_path), own_path));
+    if (options->installation_path)
+        read_options_file(options->installation_path.get(), options);
+    options->installation_count = options->count;
 
     char folder[MAX_PATH + 1];
     DWORD length = exact_environment_variable("APPDATA", folder, MAX_PATH + 1);
@@ -209,7 +212,7 @@ void read_options_files(const char* own_path, FileJvmOptions* options)
     memcpy(user_folder, folder, length);
     user_folder[length] = '\\';
     memcpy(user_folder + length + 1, kHomeDirectoryName, sizeof kHomeDirectoryName);
-    unique_malloc<char> user(options_file_path(user_folder, length + sizeof kHomeDirectoryName, own_path));
-    if (user)
-        read_options_file(user.get(), options);
+    options->user_path.reset(options_file_path(user_folder, length + sizeof kHomeDirectoryName, own_path));
+    if (options->user_path)
+        read_options_file(options->user_path.get(), options);
 }

@@ -130,7 +130,8 @@ const char* refused_option_reason(const char* option)
            "--name=value module options)";
 }
 
-uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault)
+uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault,
+                            uint32_t* option_lines)
 {
     *fault = OptionsFileFault{};
     if (size > kOptionsFileMaxBytes) {
@@ -189,6 +190,8 @@ uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsF
             return kOptionsFileInvalid;
         }
         write += last - first + 1;
+        if (option_lines != nullptr)
+            option_lines[count] = line;
         ++count;
     }
     *option_count = count;

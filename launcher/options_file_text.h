@@ -40,9 +40,11 @@ struct OptionsFileFault {
 // Reads the options of a file's `size` bytes at `text`, in place: `text`
 // must have room for one byte more. On success returns 0, and the first
 // *option_count NUL-terminated strings at `text` are the options in file
-// order (UTF-8). Otherwise returns one of the codes above, fills *fault,
-// and the bytes at `text` are of no use.
-uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault);
+// order (UTF-8), and `option_lines` (when given, room for
+// kOptionsFileMaxOptions) holds the line of each. Otherwise returns one of
+// the codes above, fills *fault, and the bytes at `text` are of no use.
+uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault,
+                            uint32_t* option_lines = nullptr);
 
 // Null when `option` (NUL-terminated, trimmed) may be passed to the Java
 // runtime; otherwise why not. Taken are only options that are one piece

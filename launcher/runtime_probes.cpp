@@ -21,6 +21,8 @@ DWORD traced(DWORD result, const SearchStep* step, const char* what, const char*
 {
     if (*step == SearchStep::kStarted)
         trace("%s %s: the application was started", what, path);
+    else if (*step == SearchStep::kOptionsRefused)
+        trace("%s %s: the Java VM refused options from outside the launcher, nothing started", what, path);
     else if (*step == SearchStep::kStop)
         trace_result(result, "%s %s: the application was started, then a step failed", what, path);
     else
@@ -68,25 +70,45 @@ bool is_32_bit_library(const char* path)
 }
 
 // Notes why the in-process start of the jvm.dll at `library` gave nothing.
-void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result)
+void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result, const VmFailure& failure)
 {
     if (!is_file(library))
         return;  // absent: the place's own note says so
     if (is_32_bit_library(library)) {
         trace("%s is a library for 32-bit Windows", library);
         note_outcome(outcome, IDS_REASON_32_BIT);
-    } else if (result == ERROR_FUNCTION_FAILED) {
-        note_outcome(outcome, IDS_REASON_VM_NOT_CREATED);
-    } else if (result == ERROR_CLASS_DOES_NOT_EXIST) {
-        note_outcome(outcome, IDS_REASON_MAIN_CLASS);
-    } else if (result == ERROR_INVALID_FUNCTION || result == ERROR_NOT_ENOUGH_MEMORY || result == ERROR_OUTOFMEMORY) {
-        // No main method, or no memory (8 for the application's arguments,
-        // 14 for the option records): the VM was there.
+        return;
+    }
+    switch (result) {
+    case kVmOptionsRefused:
+        // What ends the search says most: it is what the box shows.
+        note_vm_failure(outcome, library, failure.result, failure.words, true);
+        break;
+    case kVmNotCreated: note_vm_failure(outcome, library, failure.result, failure.words, false); break;
+    case kMainClassMissing: note_outcome(outcome, IDS_REASON_MAIN_CLASS); break;
+    case kNoMainMethod: note_outcome(outcome, IDS_REASON_NO_MAIN_METHOD); break;
+    case kMainNotReached: note_outcome(outcome, IDS_REASON_MAIN_NOT_REACHED); break;
+    case ERROR_OUTOFMEMORY:
+        // No memory for the option records, before the VM.
         note_outcome(outcome, IDS_REASON_OTHER, result);
-    } else {
+        break;
+    default:
         // The loader's codes, and GetProcAddress's for a library without JNI_CreateJavaVM.
         note_outcome(outcome, IDS_REASON_NOT_LOADED, result);
+        break;
     }
+}
+
+// Tries the in-process start of `library` (home `home`, may be null) and
+// notes why it started nothing.
+DWORD try_in_process(HostContext* host, const char* library, const char* home, SearchStep* step,
+                     CandidateOutcome* outcome)
+{
+    VmFailure failure;
+    DWORD result = traced(start_vm_in_process(host, library, home, step, &failure), step, "in-process start", library);
+    if (*step != SearchStep::kStarted)
+        note_vm_result(outcome, library, result, failure);
+    return result;
 }
 
 // Notes why the external start of `program` gave nothing; a bare name
@@ -126,16 +148,13 @@ DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_pro
 
     if (allow_in_process) {
         memcpy(suffix, kClientLibrary, sizeof kClientLibrary);
-        DWORD result =
-            traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
+        DWORD result = try_in_process(host, candidate, directory, step, outcome);
         if (search_ends(*step))
             return result;
-        note_vm_result(outcome, candidate, result);
         memcpy(suffix, kServerLibrary, sizeof kServerLibrary);
-        result = traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
+        result = try_in_process(host, candidate, directory, step, outcome);
         if (search_ends(*step))
             return result;
-        note_vm_result(outcome, candidate, result);
     }
     // A development kit keeps its runtime in jre\; never below a jre.
     constexpr size_t kJreLength = sizeof kJreDirectory - 1;
@@ -278,14 +297,9 @@ DWORD probe_registry_hive(HostContext* host, HKEY root, SearchStep* step, Candid
     note_place(outcome, home ? home.get() : library.get());
 
     if (library) {
-        DWORD result = traced(start_vm_in_process(host, library.get(), home.get(), step), step,
-                              "in-process start", library.get());
-        if (!search_ends(*step)) {
-            if (is_file(library.get()))
-                note_vm_result(outcome, library.get(), result);
-            else
-                note_outcome(outcome, IDS_REASON_NO_JVM_DLL);
-        }
+        DWORD result = try_in_process(host, library.get(), home.get(), step, outcome);
+        if (!search_ends(*step) && !is_file(library.get()))
+            note_outcome(outcome, IDS_REASON_NO_JVM_DLL);
         if (!home)
             return result;
         if (search_ends(*step))

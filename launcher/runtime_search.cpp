@@ -10,6 +10,7 @@
 #include "application.h"
 #include "message_boxes.h"
 #include "missing_runtime.h"
+#include "outside_options.h"
 #include "owners.h"
 #include "resource.h"
 #include "trace.h"
@@ -133,7 +134,15 @@ DWORD find_runtime_and_start_application(HostContext* host, bool in_own_director
         DWORD result = try_candidate(host, index, &step, outcome);
         if (step == SearchStep::kStarted) {
             trace("candidate %d started the application", index);
-            return 0;
+            return host->application_exit_code;
+        }
+        if (step == SearchStep::kOptionsRefused) {
+            trace("candidate %d, %s: its Java VM refused options from outside the launcher; the refused-options "
+                  "message", index, candidate.trace_name);
+            if (show_refused_options_box(&host->file_options, outcome->library, outcome->vm_words, own_path) == 0)
+                trace_result(GetLastError(), "the refused-options message was not shown");
+            report_nothing_started(host);
+            return kOptionsRefusedExitCode;
         }
         if (step == SearchStep::kStop) {
             trace_result(result, "candidate %d, %s, started the application, then failed", index,
