@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "channel.h"
 #include "exact_ansi.h"
 #include "host_context.h"
 #include "java_start.h"
@@ -105,7 +106,8 @@ void report_nothing_started(HostContext* host)
 {
     if (!host->channel)
         return;
-    bool sent = send_channel_record(host, 0, 0);
+    bool sent =
+        send_channel_record(host, kNothingStartedRecord.app_process_id, kNothingStartedRecord.app_thread_id);
     trace("reported over the channel that nothing was started%s", sent ? "" : ": not sent");
     close_channel(host);
 }
