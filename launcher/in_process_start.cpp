@@ -265,12 +265,13 @@ DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char
     options.get()[0].optionString = kHookOption;
     options.get()[0].extraInfo = reinterpret_cast<void*>(vm_output_hook());
     char* option = options_text;
-    trace("in-process start with %s, %d JVM options and the vfprintf hook:", jvm_library, option_count);
+    trace("in-process start with %s, %d JVM options:", jvm_library, option_count);
     for (int i = 1; i <= option_count; ++i) {
         options.get()[i].optionString = option;
         trace("  option %d: %s", i, option);
         option += strlen(option) + 1;
     }
+    trace("  before them the vfprintf hook, which keeps what the VM prints while it is created");
     JavaVMInitArgs arguments = {JNI_VERSION_1_2, option_count + 1, options.get(), JNI_FALSE};
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
