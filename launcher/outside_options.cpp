@@ -37,15 +37,27 @@ char* variable_value(const char* name)
     return value.release();
 }
 
+// Whether `at` in `words` lies on a line of HotSpot's notice of an
+// environment variable ("Picked up JAVA_TOOL_OPTIONS: ..."), which names
+// every option of it whether refused or not.
+bool in_notice(const char* words, const char* at)
+{
+    const char* line = at;
+    while (line > words && line[-1] != '\n' && line[-1] != '\r')
+        --line;
+    static const char kNotice[] = "Picked up ";
+    return strncmp(line, kNotice, sizeof kNotice - 1) == 0;
+}
+
 // Whether `words` name `option` (NUL-terminated, or its first `length`
-// bytes): the option as it was written, or, for a -XX: option, its name
-// as HotSpot quotes it ('Name' or 'Name=value').
+// bytes) outside a notice: the option as it was written, or, for a -XX:
+// option, its name as HotSpot quotes it ('Name' or 'Name=value').
 bool names_option(const char* words, const char* option, size_t length)
 {
     if (length < 3)
         return false;  // too short to tell apart from ordinary words
-    for (const char* at = strstr(words, "-"); at != nullptr; at = strstr(at + 1, "-"))
-        if (strncmp(at, option, length) == 0)
+    for (const char* at = strchr(words, '-'); at != nullptr; at = strchr(at + 1, '-'))
+        if (strncmp(at, option, length) == 0 && !in_notice(words, at))
             return true;
     if (strncmp(option, "-XX:", 4) != 0)
         return false;
@@ -58,7 +70,8 @@ bool names_option(const char* words, const char* option, size_t length)
     if (name_length == 0)
         return false;
     for (const char* at = strchr(words, '\''); at != nullptr; at = strchr(at + 1, '\''))
-        if (strncmp(at + 1, name, name_length) == 0 && (at[1 + name_length] == '\'' || at[1 + name_length] == '='))
+        if (strncmp(at + 1, name, name_length) == 0 && (at[1 + name_length] == '\'' || at[1 + name_length] == '=') &&
+            !in_notice(words, at))
             return true;
     return false;
 }

@@ -86,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         RefusalCase{"ErrNamingAToolOption", {}, "JAVA_TOOL_OPTIONS", "-Da=1  -XX:+Bad", JNI_ERR,
                     "Picked up JAVA_TOOL_OPTIONS: -Da=1  -XX:+Bad\nUnrecognized VM option 'Bad'\n", true},
+        // HotSpot's notice names every option of the variable, refused or not.
+        RefusalCase{"ErrWhoseOnlyMentionIsTheNotice", {}, "JAVA_TOOL_OPTIONS", "-Dfile.encoding=UTF-8", JNI_ERR,
+                    "Picked up JAVA_TOOL_OPTIONS: -Dfile.encoding=UTF-8\nError occurred during initialization of "
+                    "VM\njava/lang/NoClassDefFoundError: java/lang/Object\n",
+                    false},
         RefusalCase{"EinvalWithJavaOptionsOnly", {}, "_JAVA_OPTIONS", "-Xfoo", JNI_EINVAL, kNotCreated, true},
         // Read by java.exe only: never the in-process VM's refusal.
         RefusalCase{"EinvalWithJdkJavaOptionsOnly", {}, "JDK_JAVA_OPTIONS", "-XX:+Bad", JNI_EINVAL,
