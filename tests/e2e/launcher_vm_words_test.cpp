@@ -95,7 +95,6 @@ const char kOptionsOutside[] = "Options that did not come from Brackmoor VC:";
 const char kOptionsAdvice[] =
     "Remove or correct that line or variable, then start Brackmoor VC again. The options files are {installed} "
     "(this installation) and {user} (this user).";
-const char kNotCreated[] = "Error: Could not create the Java Virtual Machine.";
 
 class RefusedOption : public VmWords, public testing::WithParamInterface<RefusedCase> {};
 
@@ -151,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "-Dmine=1\n",
                     nullptr,
                     nullptr,
-                    {"Unrecognized VM option 'NoSuchOption'", kNotCreated},
+                    {"Unrecognized VM option 'NoSuchOption'"},
                     {"-XX:+NoSuchOption  ({installed}, line 3)"}},
         RefusedCase{"ImpossibleHeapInTheUsersFile",
                     nullptr,
@@ -159,15 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     nullptr,
                     {"Invalid maximum heap size: -Xmx999999g",
-                     "The specified size exceeds the maximum representable size.", kNotCreated},
+                     "The specified size exceeds the maximum representable size."},
                     {"-Xmx999999g  ({user}, line 2)"}},
         RefusedCase{"UnknownFlagInJavaToolOptions",
                     "-Dcolour=blue\n",
                     nullptr,
                     L"-Dfine=1 -XX:+Bogus=3",
                     nullptr,
-                    {"Picked up JAVA_TOOL_OPTIONS: -Dfine=1 -XX:+Bogus=3", "Unrecognized VM option 'Bogus=3'",
-                     kNotCreated},
+                    {"Picked up JAVA_TOOL_OPTIONS: -Dfine=1 -XX:+Bogus=3", "Unrecognized VM option 'Bogus=3'"},
                     {"-Dfine=1 -XX:+Bogus=3  (variable JAVA_TOOL_OPTIONS)"}},
         // Only the option the VM names is listed, not one that its notice of the variable names.
         RefusedCase{"UnknownFlagInAFileBesideAToolOption",
@@ -175,15 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     L"-Dfile.encoding=UTF-8",
                     nullptr,
-                    {"Picked up JAVA_TOOL_OPTIONS: -Dfile.encoding=UTF-8", "Unrecognized VM option 'UseG1GCX'",
-                     kNotCreated},
+                    {"Picked up JAVA_TOOL_OPTIONS: -Dfile.encoding=UTF-8", "Unrecognized VM option 'UseG1GCX'"},
                     {"-XX:+UseG1GCX  ({installed}, line 1)"}},
         RefusedCase{"UnknownFlagInJavaOptionsAndAFileOptionTheVmDoesNotName",
                     "-XX:+UseG1GC\n",
                     nullptr,
                     nullptr,
                     L"-XX:-Nonsense",
-                    {"Picked up _JAVA_OPTIONS: -XX:-Nonsense", "Unrecognized VM option 'Nonsense'", kNotCreated},
+                    {"Picked up _JAVA_OPTIONS: -XX:-Nonsense", "Unrecognized VM option 'Nonsense'"},
                     {"-XX:-Nonsense  (variable _JAVA_OPTIONS)"}}),
     PrintedCaseName());
 

@@ -63,14 +63,15 @@ TEST_P(Refusal, IsTheResultAndTheWordsOfTheOptionsFromOutside)
     EXPECT_EQ(vm_refused_outside_options(&options, c.result, c.words), c.refused);
 }
 
-const char kNotCreated[] = "\nError: Could not create the Java Virtual Machine.\n";
+// A VM may say nothing of the option it refused.
+const char kSaysNothing[] = "";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
     testing::Values(
         RefusalCase{"EinvalWithoutOutsideOptions", {}, nullptr, nullptr, JNI_EINVAL, "Unrecognized option", false},
         RefusalCase{"EinvalNamingAFlag", {"-Dx=1", "-XX:+Foo"}, nullptr, nullptr, JNI_EINVAL,
-                    "Unrecognized VM option 'Foo'\nError: Could not create the Java Virtual Machine.\n", true},
+                    "Unrecognized VM option 'Foo'\n", true},
         RefusalCase{"EinvalNamingNothing", {"-Dx=1"}, nullptr, nullptr, JNI_EINVAL, "", true},
         RefusalCase{"EnomemNamingNothing", {"-Xmx1g"}, nullptr, nullptr, JNI_ENOMEM,
                     "Error occurred during initialization of VM\nCould not reserve enough space for object heap\n",
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Picked up JAVA_TOOL_OPTIONS: -Dfile.encoding=UTF-8\nError occurred during initialization of "
                     "VM\njava/lang/NoClassDefFoundError: java/lang/Object\n",
                     false},
-        RefusalCase{"EinvalWithJavaOptionsOnly", {}, "_JAVA_OPTIONS", "-Xfoo", JNI_EINVAL, kNotCreated, true},
+        RefusalCase{"EinvalWithJavaOptionsOnly", {}, "_JAVA_OPTIONS", "-Xfoo", JNI_EINVAL, kSaysNothing, true},
         // Read by java.exe only: never the in-process VM's refusal.
         RefusalCase{"EinvalWithJdkJavaOptionsOnly", {}, "JDK_JAVA_OPTIONS", "-XX:+Bad", JNI_EINVAL,
                     "Unrecognized VM option 'Bad'\n", false},
