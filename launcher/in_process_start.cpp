@@ -85,6 +85,27 @@ const char* result_words(jint result)
     }
 }
 
+// Writes JNI_CreateJavaVM's `result` and all that was kept of the VM's
+// words to the trace, line by line.
+void trace_vm_words(jint result)
+{
+    if (!tracing())
+        return;
+    unique_malloc<char> words(static_cast<char*>(malloc(kVmOutputKept + 1)));
+    if (words)
+        vm_output_copy(words.get(), kVmOutputKept + 1);
+    bool said = words && words.get()[0] != '\0';
+    trace("JNI_CreateJavaVM returned %ld (%s); the VM said%s", static_cast<long>(result), result_words(result),
+          said ? ":" : words ? " nothing" : " what no memory was left to trace");
+    for (const char* line = said ? words.get() : ""; *line != '\0';) {
+        size_t length = strcspn(line, "\r\n");
+        if (length > 0)
+            trace("  %.*s", static_cast<int>(length), line);
+        line += length;
+        line += strspn(line, "\r\n");
+    }
+}
+
 // Writes the exception pending in `env` to the trace, its class and
 // message as the throwable's toString() gives them, and clears it.
 void trace_exception(JNIEnv* env)
@@ -261,8 +282,8 @@ DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char
         static_cast<JavaVMOption*>(calloc(static_cast<size_t>(option_count) + 1, sizeof(JavaVMOption))));
     if (!options)
         return ERROR_OUTOFMEMORY;
-    static char kHookOption[] = "vfprintf";
-    options.get()[0].optionString = kHookOption;
+    static char hook_option[] = "vfprintf";
+    options.get()[0].optionString = hook_option;
     options.get()[0].extraInfo = reinterpret_cast<void*>(vm_output_hook());
     char* option = options_text;
     trace("in-process start with %s, %d JVM options:", jvm_library, option_count);
@@ -282,15 +303,7 @@ DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char
     if (created != 0) {
         failure->result = created;
         vm_output_copy(failure->words, sizeof failure->words);
-        trace("JNI_CreateJavaVM returned %ld (%s); the VM said%s", static_cast<long>(created), result_words(created),
-              failure->words[0] != '\0' ? ":" : " nothing");
-        for (char* line = failure->words; *line != '\0';) {
-            size_t length = strcspn(line, "\r\n");
-            if (length > 0)
-                trace("  %.*s", static_cast<int>(length), line);
-            line += length;
-            line += strspn(line, "\r\n");
-        }
+        trace_vm_words(created);
         if (vm_refused_outside_options(&host->file_options, created, failure->words)) {
             trace("the VM refused options from outside the launcher: every runtime would get them, the search ends");
             *step = SearchStep::kOptionsRefused;

@@ -34,7 +34,7 @@ constexpr DWORD kMainNotReached = 0x20000005;   // the VM exists, a later step b
 // start of what the VM printed (vm_output.h).
 struct VmFailure {
     jint result = 0;
-    char words[kVmOutputKept] = "";
+    char words[kVmWordsShown] = "";
 };
 
 // Whether the search ends at `step`: a start has happened, or every start would fail alike.

@@ -18,7 +18,7 @@ struct CandidateOutcome {
     // JNI_CreateJavaVM's result and what the VM printed.
     char library[MAX_PATH + 1] = "";
     long vm_result = 0;
-    char vm_words[kVmOutputKept] = "";
+    char vm_words[kVmWordsShown] = "";
 };
 
 // Notes why the candidate gave no runtime, unless a fact that says more is

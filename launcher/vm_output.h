@@ -9,8 +9,11 @@
 
 #include "jni_subset.h"
 
-// The most that is kept, in bytes.
+// The most that is kept, in bytes, and the most of it a box shows: the
+// start, which a failure's record holds (on the stack the application's
+// main later runs on, so small).
 constexpr size_t kVmOutputKept = 4096;
+constexpr size_t kVmWordsShown = 1024;
 
 // The hook to pass as the "vfprintf" option's extraInfo.
 VfprintfHook vm_output_hook();
