@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <stdlib.h>
 #include <string.h>
+
+#include "owners.h"
 
 namespace {
 
@@ -14,15 +17,31 @@ size_t kept_length = 0;
 
 jint JNICALL keep_vm_output(FILE*, const char* format, va_list args)
 {
-    // One call is one message or line; a longer one is cut here.
-    char text[1024];
-    int length = vsnprintf(text, sizeof text, format, args);
-    if (length < 0)
+    // Most messages are a line; a longer one is formatted again in a block
+    // of its own, so that standard error gets it whole.
+    char line[1024];
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(line, sizeof line, format, args);
+    if (length < 0) {
+        va_end(again);
         return length;
-    size_t written = static_cast<size_t>(length) < sizeof text ? static_cast<size_t>(length) : sizeof text - 1;
+    }
+    unique_malloc<char> longer;
+    const char* text = line;
+    size_t size = static_cast<size_t>(length);
+    if (size >= sizeof line) {
+        longer.reset(static_cast<char*>(malloc(size + 1)));
+        if (longer && vsnprintf(longer.get(), size + 1, format, again) == length)
+            text = longer.get();
+        else
+            size = sizeof line - 1;  // what fitted
+    }
+    va_end(again);
+
     AcquireSRWLockExclusive(&kept_lock);
     size_t room = kVmOutputKept - kept_length;
-    size_t taken = written < room ? written : room;
+    size_t taken = size < room ? size : room;
     memcpy(kept + kept_length, text, taken);
     kept_length += taken;
     ReleaseSRWLockExclusive(&kept_lock);
@@ -31,7 +50,7 @@ jint JNICALL keep_vm_output(FILE*, const char* format, va_list args)
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     DWORD done = 0;
     if (error != nullptr && error != INVALID_HANDLE_VALUE)
-        WriteFile(error, text, static_cast<DWORD>(written), &done, nullptr);
+        WriteFile(error, text, static_cast<DWORD>(size), &done, nullptr);
     return length;
 }
 

@@ -70,16 +70,37 @@ TEST_F(VmOutput, MegabytesKeepOnlyTheFirstKiB)
     EXPECT_EQ(text.substr(106, 6), "00001 ");
 }
 
-TEST_F(VmOutput, AMessageLongerThanOneKiBIsCutAndACopyToAShortBufferEndsInANul)
+TEST_F(VmOutput, AMessageLongerThanOneKiBIsKeptToTheBoundAndACopyToAShortBufferEndsInANul)
 {
-    std::string long_text(5000, 'y');
+    std::string long_text(3000, 'y');
+    print("%s|%d", long_text.c_str(), 7);
+    EXPECT_EQ(kept(), long_text + "|7");
     print("%s", long_text.c_str());
-    std::string text = kept();
-    EXPECT_EQ(text, std::string(1023, 'y'));
+    EXPECT_EQ(kept(), long_text + "|7" + std::string(kVmOutputKept - 3002, 'y'));
     char small[8];
     EXPECT_EQ(vm_output_copy(small, sizeof small), 7u);
     EXPECT_STREQ(small, "yyyyyyy");
     EXPECT_EQ(vm_output_copy(small, 0), 0u);
+}
+
+// What goes on to standard error is every message whole.
+TEST_F(VmOutput, StandardErrorGetsEveryMessageWhole)
+{
+    HANDLE read_end = nullptr, write_end = nullptr;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 1 << 16));
+    unique_hfile reader(read_end), writer(write_end);
+    SetStdHandle(STD_ERROR_HANDLE, writer.get());
+    std::string long_text(6000, 'z');
+    print("Unrecognized VM option '%s'\n", "Foo");
+    print("%s\n", long_text.c_str());
+    SetStdHandle(STD_ERROR_HANDLE, nul_.get());
+    writer.reset();
+    std::string got;
+    char chunk[4096];
+    DWORD n = 0;
+    while (ReadFile(reader.get(), chunk, sizeof chunk, &n, nullptr) && n > 0)
+        got.append(chunk, n);
+    EXPECT_EQ(got, "Unrecognized VM option 'Foo'\n" + long_text + "\n");
 }
 
 DWORD WINAPI print_lines(void* number)
