@@ -5,7 +5,9 @@
 // main, and PATH after a runtime that failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "case_names.h"
@@ -82,6 +84,7 @@ struct RefusedCase {
     const wchar_t* java_options;  // _JAVA_OPTIONS, null: unset
     std::vector<std::string> vm_lines;
     std::vector<std::string> option_lines;
+    bool without_appdata = false;  // no user's file, and the advice names one file
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os)
@@ -95,6 +98,8 @@ const char kOptionsOutside[] = "Options that did not come from Brackmoor VC:";
 const char kOptionsAdvice[] =
     "Remove or correct that line or variable, then start Brackmoor VC again. The options files are {installed} "
     "(this installation) and {user} (this user).";
+const char kOptionsAdviceOneFile[] =
+    "Remove or correct that line or variable, then start Brackmoor VC again. The options file is {installed}.";
 
 class RefusedOption : public VmWords, public testing::WithParamInterface<RefusedCase> {};
 
@@ -116,6 +121,13 @@ TEST_P(RefusedOption, EndsTheSearchWithItsBoxNamingTheVmsWordsAndWhereTheOptionC
         set(run, L"JAVA_TOOL_OPTIONS", c.tool_options);
     if (c.java_options != nullptr)
         set(run, L"_JAVA_OPTIONS", c.java_options);
+    if (c.without_appdata) {
+        auto& variables = run.set_environment;
+        variables.erase(std::remove_if(variables.begin(), variables.end(),
+                                       [](const std::pair<std::wstring, std::wstring>& v) { return v.first == L"APPDATA"; }),
+                        variables.end());
+        run.unset_environment.push_back(L"APPDATA");
+    }
     CompletedRun done = run_program(run, {"OK"}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 1u) << "as java.exe ends when its VM refuses an option";
@@ -126,7 +138,7 @@ TEST_P(RefusedOption, EndsTheSearchWithItsBoxNamingTheVmsWordsAndWhereTheOptionC
     expected += std::string("\r\n\r\n") + kOptionsOutside;
     for (const std::string& line : c.option_lines)
         expected += "\r\n" + filled(line, places());
-    expected += "\r\n\r\n" + filled(kOptionsAdvice, places());
+    expected += "\r\n\r\n" + filled(c.without_appdata ? kOptionsAdviceOneFile : kOptionsAdvice, places());
     EXPECT_EQ(done.boxes[0].text, expected);
     EXPECT_EQ(done.boxes[0].caption, utf8_of(launcher_));
     EXPECT_EQ(done.boxes[0].icon, "error");
@@ -167,6 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     {"Picked up JAVA_TOOL_OPTIONS: -Dfine=1 -XX:+Bogus=3", "Unrecognized VM option 'Bogus=3'"},
                     {"-Dfine=1 -XX:+Bogus=3  (variable JAVA_TOOL_OPTIONS)"}},
+        RefusedCase{"UnknownFlagWithoutAUsersFolder",
+                    "-XX:+NoSuchOption\n",
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    {"Unrecognized VM option 'NoSuchOption'"},
+                    {"-XX:+NoSuchOption  ({installed}, line 1)"},
+                    true},
         // Only the option the VM names is listed, not one that its notice of the variable names.
         RefusedCase{"UnknownFlagInAFileBesideAToolOption",
                     "-XX:+UseG1GCX\n",
