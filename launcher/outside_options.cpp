@@ -103,11 +103,13 @@ char* file_option_line(const FileJvmOptions* options, int index, const char* opt
 {
     const char* file = index < options->installation_count ? options->installation_path.get()
                                                            : options->user_path.get();
-    DWORD_PTR inserts[3] = {reinterpret_cast<DWORD_PTR>(option), reinterpret_cast<DWORD_PTR>(file != nullptr ? file : ""),
+    DWORD_PTR inserts[3] = {reinterpret_cast<DWORD_PTR>(option),
+                            reinterpret_cast<DWORD_PTR>(file != nullptr ? file : ""),
                             static_cast<DWORD_PTR>(options->lines[index])};
     return format_resource_text(IDS_OPTION_IN_FILE, inserts);
 }
 
+// The line saying that `value` comes from variable `name` (LocalFree), or null.
 char* variable_line(const char* name, const char* value)
 {
     DWORD_PTR inserts[2] = {reinterpret_cast<DWORD_PTR>(value), reinterpret_cast<DWORD_PTR>(name)};

@@ -123,9 +123,8 @@ TEST_P(RefusedOption, EndsTheSearchWithItsBoxNamingTheVmsWordsAndWhereTheOptionC
         set(run, L"_JAVA_OPTIONS", c.java_options);
     if (c.without_appdata) {
         auto& variables = run.set_environment;
-        variables.erase(std::remove_if(variables.begin(), variables.end(),
-                                       [](const std::pair<std::wstring, std::wstring>& v) { return v.first == L"APPDATA"; }),
-                        variables.end());
+        auto is_appdata = [](const std::pair<std::wstring, std::wstring>& v) { return v.first == L"APPDATA"; };
+        variables.erase(std::remove_if(variables.begin(), variables.end(), is_appdata), variables.end());
         run.unset_environment.push_back(L"APPDATA");
     }
     CompletedRun done = run_program(run, {"OK"}, 60000);
