@@ -15,6 +15,14 @@ struct ChannelRecord {
 };
 static_assert(sizeof(ChannelRecord) == 8, "the channel record is 8 bytes");
 
+// The record of a host that started no application, and its one reader.
+constexpr ChannelRecord kNothingStartedRecord = {0, 0};
+inline bool says_nothing_started(const ChannelRecord& record)
+{
+    return record.app_process_id == kNothingStartedRecord.app_process_id &&
+           record.app_thread_id == kNothingStartedRecord.app_thread_id;
+}
+
 // The option that names the write end, followed by its handle value in
 // decimal; letters in any case.
 constexpr char kChannelOption[] = "--channel=";

@@ -24,6 +24,9 @@ struct HostContext {
     // the newest it takes; 0 where it sets no bound.
     unsigned java_minimum = 0;
     unsigned java_maximum = 0;
+    // The host's exit code once the application ran in this process and
+    // returned from main: 0, or 1 after an exception out of main.
+    DWORD application_exit_code = 0;
 };
 
 // Writes the channel record of `process_id` and `thread_id` and flushes

@@ -4,18 +4,40 @@
 // 0), kTryNext (nothing was started: the search goes on; the code says
 // why, 0 for a place with nothing to try) or kStop (the application was
 // started, then a step failed: the code says which, and nothing more is
-// tried, so that the application never starts twice). *step starts as
-// kTryNext; a try that does not start the application leaves it so.
+// tried, so that the application never starts twice) or kOptionsRefused
+// (nothing was started, and the Java VM refused options that did not come
+// from the launcher: every other runtime would get them too, so the search
+// ends). *step starts as kTryNext; a try that does not start the
+// application leaves it so, or sets kOptionsRefused.
 #pragma once
 
 #include <windows.h>
 
 #include "host_context.h"
+#include "jni_subset.h"
 #include "missing_runtime.h"
+#include "vm_output.h"
 
-enum class SearchStep { kTryNext, kStarted, kStop };
+enum class SearchStep { kTryNext, kStarted, kStop, kOptionsRefused };
 
-// Whether the search ends at `step`: a start has happened.
+// The codes of the in-process start for the cases the launcher itself
+// tells apart, each returned by start_vm_in_process alone and read by the
+// probes' note of the result alone. Bit 29 marks a code as an
+// application's own, so no system code (the loader's, say) is one of them.
+constexpr DWORD kVmNotCreated = 0x20000001;     // JNI_CreateJavaVM failed (VmFailure says how)
+constexpr DWORD kVmOptionsRefused = 0x20000002; // it failed on options from outside the launcher
+constexpr DWORD kMainClassMissing = 0x20000003; // the VM exists, the main class was not found
+constexpr DWORD kNoMainMethod = 0x20000004;     // the main class has no main(String[])
+constexpr DWORD kMainNotReached = 0x20000005;   // the VM exists, a later step before main failed
+
+// What JNI_CreateJavaVM gave when it created no VM: its result and the
+// start of what the VM printed (vm_output.h).
+struct VmFailure {
+    jint result = 0;
+    char words[kVmWordsShown] = "";
+};
+
+// Whether the search ends at `step`: a start has happened, or every start would fail alike.
 inline bool search_ends(SearchStep step)
 {
     return step != SearchStep::kTryNext;
@@ -24,8 +46,12 @@ inline bool search_ends(SearchStep step)
 // Loads `jvm_library`, creates a Java VM with the JVM options and runs the
 // application's main in this process; the channel is closed (unwritten)
 // and *step set to kStarted just before main. `home_directory` (may be
-// null) is the Java home, whose bin directory is appended to PATH first.
-DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char* home_directory, SearchStep* step);
+// null) is the Java home, whose bin directory is appended to PATH first
+// and taken off again unless main is reached. kVmNotCreated and
+// kVmOptionsRefused come with *failure filled in. When main ends with an
+// exception, host->application_exit_code becomes 1, as with java.exe.
+DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char* home_directory, SearchStep* step,
+                          VmFailure* failure);
 
 // Appends ";" and `directory` to PATH.
 DWORD append_path_directory(const char* directory);

@@ -30,11 +30,6 @@ DWORD build_jvm_options(const char* file_options, int file_option_count, size_t 
     char full[MAX_PATH + 1];
     DWORD full_length = exact_full_path_name(kNativeDirectory, MAX_PATH + 1, full, nullptr);
     const char* native = full_length == 0 || full_length > MAX_PATH ? kNativeDirectory : full;
-    size_t native_length = strlen(native);
-    char* native_copy = static_cast<char*>(malloc(native_length + 1));
-    if (native_copy == nullptr)
-        return ERROR_OUTOFMEMORY;
-    memcpy(native_copy, native, native_length + 1);
 
     bool quoted = separator != '\0';
 
@@ -43,17 +38,15 @@ DWORD build_jvm_options(const char* file_options, int file_option_count, size_t 
         length += strlen(entry) + 1;  // the entry and ';' (the last ';' is the separator)
     for (const LauncherProperty& p : kLauncherProperties)
         length += (quoted ? 2 : 0) + kPropertyPrefixLength + strlen(p.name) + 1 +
-                  strlen(p.value != nullptr ? p.value : native_copy) + 1;  // quotes, '=', separator
+                  strlen(p.value != nullptr ? p.value : native) + 1;  // quotes, '=', separator
     const char* file_option = file_options;
     for (int i = 0; i < file_option_count; ++i, file_option += strlen(file_option) + 1)
         length += (quoted ? quoted_option_length(file_option) : strlen(file_option)) + 1;
 
     char* buffer = static_cast<char*>(malloc(lead_room + length + 1 + trail_room));
     *out_buffer = buffer;
-    if (buffer == nullptr) {
-        free(native_copy);
+    if (buffer == nullptr)
         return ERROR_OUTOFMEMORY;
-    }
 
     char* at = append(buffer + lead_room, kPropertyPrefix);
     at = append(at, kClassPathProperty);
@@ -70,7 +63,7 @@ DWORD build_jvm_options(const char* file_options, int file_option_count, size_t 
         at = append(at, kPropertyPrefix);
         at = append(at, p.name);
         *at++ = '=';
-        at = append(at, p.value != nullptr ? p.value : native_copy);
+        at = append(at, p.value != nullptr ? p.value : native);
         if (quoted)
             *at++ = '"';
         *at++ = separator;
@@ -86,6 +79,5 @@ DWORD build_jvm_options(const char* file_options, int file_option_count, size_t 
     *at = '\0';
     if (option_count != nullptr)
         *option_count = count;
-    free(native_copy);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "exact_ansi.h"
 #include "launcher.h"
+#include "outside_options.h"
 #include "owners.h"
 #include "roles.h"
 #include "string_convert.h"
@@ -85,6 +86,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         trace("channel %s, application arguments [%s]", host.channel ? "open" : "none",
               host.application_arguments != nullptr ? host.application_arguments : "(none)");
         read_options_files(module_path, &host.file_options);
+        trace_environment_options();
         exit_code = find_runtime_and_start_application(&host, in_own_directory);
     } else {
         trace_places(module_path);

@@ -12,6 +12,11 @@
 // 255 as System.exit gives them, 1 from java.exe), and none of setup's.
 constexpr DWORD kNoRuntimeExitCode = ERROR_DLL_NOT_FOUND;
 
+// The runtime host's exit code when a Java VM refused options from outside
+// the launcher (and the refused-options box was shown): 1, as java.exe
+// ends when its VM refuses an option, so that both starts end alike.
+constexpr DWORD kOptionsRefusedExitCode = 1;
+
 // Supervisor: runs the runtime host in cycles and offers a relaunch after
 // a crash; returns when a cycle ends without one, with that cycle's exit
 // code: the watched process's, the runtime host's own when it started
@@ -24,6 +29,8 @@ DWORD run_supervisor(const char* own_path, const char* command_tail);
 // what `host` holds. Unless `in_own_directory` (the host works from the
 // launcher's directory), the candidates that the current directory decides
 // are passed over. Returns 0 once a candidate started the application
-// (and, in-process, it has ended), or kNoRuntimeExitCode after the
-// missing-runtime box; the channel is closed either way.
+// (and, in-process, it has ended: 1 after an exception out of main),
+// kOptionsRefusedExitCode after the refused-options box, or
+// kNoRuntimeExitCode after the missing-runtime box; the channel is closed
+// either way.
 DWORD find_runtime_and_start_application(HostContext* host, bool in_own_directory);

@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include "application.h"
+#include "jni_subset.h"
 #include "message_boxes.h"
 #include "message_text.h"
 #include "owners.h"
@@ -72,10 +73,74 @@ char* system_text(DWORD code)
     return cut_middle(text.get(), kLongestSystemText);
 }
 
+// The most of the VM's words a line shows, in characters.
+constexpr size_t kLongestVmWords = 160;
+
+// The VM's `words` on one line, its lines joined by blanks, cut to
+// kLongestVmWords characters and marked "..." where cut. A new text
+// (free()), or null without memory or when the text cannot be read.
+char* vm_words_line(const char* words)
+{
+    unique_malloc<wchar_t> wide(ansi_to_wide(words));
+    if (!wide)
+        return nullptr;
+    wchar_t* text = wide.get();
+    size_t length = 0;
+    for (const wchar_t* at = text; *at != L'\0';) {
+        if (*at == L'\r' || *at == L'\n') {
+            while (*at == L'\r' || *at == L'\n')
+                ++at;
+            if (length > 0 && *at != L'\0')
+                text[length++] = L' ';
+            continue;
+        }
+        text[length++] = *at++;
+    }
+    text[length] = L'\0';
+    if (length > kLongestVmWords) {
+        size_t keep = kLongestVmWords - 3;
+        if (IS_HIGH_SURROGATE(text[keep - 1]))
+            --keep;  // never half a surrogate pair
+        wmemcpy(text + keep, L"...", 4);
+    }
+    return wide_to_ansi(text);
+}
+
+// The line's words for a Java VM that was not created (LocalFree), or null.
+char* vm_failure_text(const CandidateOutcome& outcome)
+{
+    if (outcome.vm_result == JNI_ERR && outcome.vm_words[0] == '\0')
+        return format_resource_text(IDS_REASON_VM_NOT_CREATED, nullptr);
+    UINT result_id = IDS_JNI_OTHER;
+    switch (outcome.vm_result) {
+    case JNI_ERR: result_id = IDS_JNI_ERR; break;
+    case JNI_EVERSION: result_id = IDS_JNI_EVERSION; break;
+    case JNI_ENOMEM: result_id = IDS_JNI_ENOMEM; break;
+    case JNI_EEXIST: result_id = IDS_JNI_EEXIST; break;
+    case JNI_EINVAL: result_id = IDS_JNI_EINVAL; break;
+    default: break;
+    }
+    DWORD_PTR result_inserts[1] = {static_cast<DWORD_PTR>(outcome.vm_result)};
+    unique_hlocal<char> result(format_resource_text(result_id, result_inserts));
+    if (!result)
+        return nullptr;
+    if (outcome.vm_words[0] == '\0') {
+        DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(result.get())};
+        return format_resource_text(IDS_REASON_VM_FAILED, inserts);
+    }
+    unique_malloc<char> words(vm_words_line(outcome.vm_words));
+    if (!words)
+        return nullptr;
+    DWORD_PTR inserts[2] = {reinterpret_cast<DWORD_PTR>(result.get()), reinterpret_cast<DWORD_PTR>(words.get())};
+    return format_resource_text(IDS_REASON_VM_FAILED_SAID, inserts);
+}
+
 // The reason of `outcome` as the line words it (LocalFree), or null.
 char* reason_text(const CandidateOutcome& outcome)
 {
     UINT reason = outcome.reason != 0 ? outcome.reason : IDS_REASON_NO_RUNTIME;
+    if (reason == IDS_REASON_VM_FAILED)
+        return vm_failure_text(outcome);
     if (reason == IDS_REASON_PROGRAM_NOT_FOUND) {
         DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(outcome.place_name != nullptr ? outcome.place_name
                                                                                           : "java.exe")};
@@ -120,23 +185,6 @@ char* candidate_line(int number, const CandidateOutcome& outcome)
     return format_resource_text(IDS_SEARCH_LINE_PATH, inserts);
 }
 
-// Appends `separator` and `piece` to the text at *text (malloc), taking
-// the piece (LocalFree). A piece that is null, or no memory, adds nothing.
-void append(unique_malloc<char>* text, const char* separator, char* piece)
-{
-    unique_hlocal<char> owner(piece);
-    if (!owner || !*text)
-        return;
-    size_t length = strlen(text->get()), separator_length = strlen(separator), piece_length = strlen(piece);
-    char* longer = static_cast<char*>(realloc(text->get(), length + separator_length + piece_length + 1));
-    if (longer == nullptr)
-        return;
-    text->release();
-    memcpy(longer + length, separator, separator_length);
-    memcpy(longer + length + separator_length, piece, piece_length + 1);
-    text->reset(longer);
-}
-
 }  // namespace
 
 void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code)
@@ -158,6 +206,26 @@ void note_version_outcome(CandidateOutcome* outcome, UINT reason, const char* ve
     memcpy(outcome->version, version, length);
     outcome->version[length] = '\0';
     outcome->bound = bound;
+}
+
+void note_vm_failure(CandidateOutcome* outcome, const char* library, long result, const char* words,
+                     bool overriding)
+{
+    if (!overriding && weight(IDS_REASON_VM_FAILED) <= weight(outcome->reason))
+        return;
+    outcome->reason = IDS_REASON_VM_FAILED;
+    outcome->code = 0;
+    size_t length = strlen(library);
+    if (length > MAX_PATH)
+        length = 0;
+    memcpy(outcome->library, library, length);
+    outcome->library[length] = '\0';
+    outcome->vm_result = result;
+    length = strlen(words);
+    if (length >= sizeof outcome->vm_words)
+        length = sizeof outcome->vm_words - 1;
+    memcpy(outcome->vm_words, words, length);
+    outcome->vm_words[length] = '\0';
 }
 
 void note_place(CandidateOutcome* outcome, const char* path)
@@ -182,9 +250,9 @@ int show_missing_runtime_box(const CandidateOutcome* outcomes, int count, const 
     memcpy(text.get(), first.get(), strlen(first.get()) + 1);
 
     // The rest as far as it can be formed: a line that cannot is left out.
-    append(&text, "\r\n\r\n", format_resource_text(IDS_SEARCH_HEADING, nullptr));
+    append_piece(&text, "\r\n\r\n", format_resource_text(IDS_SEARCH_HEADING, nullptr));
     for (int i = 0; i < count && i < 8; ++i)
-        append(&text, "\r\n", candidate_line(i + 1, outcomes[i]));
-    append(&text, "\r\n\r\n", format_resource_text(IDS_RUNTIME_ADVICE, inserts));
+        append_piece(&text, "\r\n", candidate_line(i + 1, outcomes[i]));
+    append_piece(&text, "\r\n\r\n", format_resource_text(IDS_RUNTIME_ADVICE, inserts));
     return MessageBoxA(nullptr, text.get(), title, MB_ICONERROR);
 }

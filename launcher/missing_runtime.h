@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "java_version.h"
+#include "vm_output.h"
 
 // One candidate's line of the box.
 struct CandidateOutcome {
@@ -17,6 +18,11 @@ struct CandidateOutcome {
     // The runtime's version and the bound it missed, for IDS_REASON_JAVA_TOO_OLD and _TOO_NEW.
     char version[kLongestJavaVersion + 1] = "";
     unsigned bound = 0;
+    // A Java VM that was not created (IDS_REASON_VM_FAILED): the jvm.dll,
+    // JNI_CreateJavaVM's result and what the VM printed.
+    char library[MAX_PATH + 1] = "";
+    long vm_result = 0;
+    char vm_words[kVmWordsShown] = "";
 };
 
 // Notes why the candidate gave no runtime, unless a fact that says more is
@@ -28,6 +34,11 @@ void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code = 0);
 // Notes a runtime passed over for its version `version`, outside `bound`
 // (IDS_REASON_JAVA_TOO_OLD or IDS_REASON_JAVA_TOO_NEW), as note_outcome does.
 void note_version_outcome(CandidateOutcome* outcome, UINT reason, const char* version, unsigned bound);
+// Notes a Java VM that the jvm.dll at `library` did not create, with
+// JNI_CreateJavaVM's `result` and the VM's `words`, by the rule of
+// note_outcome; `overriding` notes it whatever was noted before.
+void note_vm_failure(CandidateOutcome* outcome, const char* library, long result, const char* words,
+                     bool overriding);
 
 // Notes the path the candidate meant; one that does not fit is left out.
 void note_place(CandidateOutcome* outcome, const char* path);

@@ -89,14 +89,15 @@ void read_options_file(const char* path, FileJvmOptions* options)
     // Notepad's "Unicode" is UTF-16 LE with its mark: read as UTF-16, the
     // options then stand in a new block in UTF-8.
     bool utf16 = begins_with_utf16le_mark(bytes.get(), size);
+    uint32_t lines[kOptionsFileMaxOptions];
     uint32_t code = 0;
     if (utf16) {
         char* converted = nullptr;
-        code = parse_utf16_options_file(bytes.get(), size, &converted, &count, &fault);
+        code = parse_utf16_options_file(bytes.get(), size, &converted, &count, &fault, lines);
         if (code == 0)
             bytes.reset(converted);
     } else {
-        code = parse_options_file(bytes.get(), size, &count, &fault);
+        code = parse_options_file(bytes.get(), size, &count, &fault, lines);
     }
     if (code != 0) {
         trace_ignored(path, code, fault.reason, fault.line);
@@ -150,6 +151,7 @@ void read_options_file(const char* path, FileJvmOptions* options)
             at += length;
         }
         options->size += ansi_size;
+        memcpy(options->lines + options->count, lines, sizeof lines[0] * static_cast<size_t>(count));
         options->count += count;
         options->command_line_length += line_length;
         trace("options file %s: read%s, %d option%s", path, utf16 ? " as UTF-16" : "", count,
@@ -203,9 +205,10 @@ char* options_file_path(const char* folder, size_t folder_length, const char* ow
 void read_options_files(const char* own_path, FileJvmOptions* options)
 {
     const char* name = file_name_part(own_path);
-    unique_malloc<char> installed(options_file_path(own_path, static_cast<size_t>(name - own_path), own_path));
-    if (installed)
-        read_options_file(installed.get(), options);
+    options->installation_path.reset(options_file_path(own_path, static_cast<size_t>(name - own_path), own_path));
+    if (options->installation_path)
+        read_options_file(options->installation_path.get(), options);
+    options->installation_count = options->count;
 
     char folder[MAX_PATH + 1];
     DWORD length = exact_environment_variable("APPDATA", folder, MAX_PATH + 1);
@@ -222,7 +225,7 @@ void read_options_files(const char* own_path, FileJvmOptions* options)
     memcpy(user_folder, folder, length);
     user_folder[length] = '\\';
     memcpy(user_folder + length + 1, kHomeDirectoryName, sizeof kHomeDirectoryName);
-    unique_malloc<char> user(options_file_path(user_folder, length + sizeof kHomeDirectoryName, own_path));
-    if (user)
-        read_options_file(user.get(), options);
+    options->user_path.reset(options_file_path(user_folder, length + sizeof kHomeDirectoryName, own_path));
+    if (options->user_path)
+        read_options_file(options->user_path.get(), options);
 }

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <stdint.h>
+
+#include "options_file_text.h"
 #include "owners.h"
 
 // The options of the options files, in the ANSI code page, each
@@ -16,6 +19,12 @@ struct FileJvmOptions {
     // What they take on the java.exe command line (never beyond
     // kOptionsFilesMaxCommandLineBytes).
     size_t command_line_length = 0;
+    // Where they come from: the first `installation_count` from the
+    // installation's file, the rest from the user's; the line of each.
+    int installation_count = 0;
+    uint32_t lines[2 * kOptionsFileMaxOptions] = {};
+    // The two files' paths, null where it could not be formed.
+    unique_malloc<char> installation_path, user_path;
 };
 
 // Runtime host, before its search: reads the options files of the

@@ -134,7 +134,8 @@ const char* refused_option_reason(const char* option)
 namespace {
 
 // parse_options_file without the file's bound, for UTF-8 text of any origin.
-uint32_t parse_utf8_text(char* text, size_t size, int* option_count, OptionsFileFault* fault)
+uint32_t parse_utf8_text(char* text, size_t size, int* option_count, OptionsFileFault* fault,
+                         uint32_t* option_lines)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
     for (size_t at = 0; at < size;) {
@@ -188,6 +189,8 @@ uint32_t parse_utf8_text(char* text, size_t size, int* option_count, OptionsFile
             return kOptionsFileInvalid;
         }
         write += last - first + 1;
+        if (option_lines != nullptr)
+            option_lines[count] = line;
         ++count;
     }
     *option_count = count;
@@ -247,14 +250,15 @@ uint32_t utf16le_to_utf8(const unsigned char* bytes, size_t size, char* out, siz
 
 }  // namespace
 
-uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault)
+uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault,
+                            uint32_t* option_lines)
 {
     *fault = OptionsFileFault{};
     if (size > kOptionsFileMaxBytes) {
         fault->reason = "the file is larger than 64 KiB";
         return kOptionsFileTooLarge;
     }
-    return parse_utf8_text(text, size, option_count, fault);
+    return parse_utf8_text(text, size, option_count, fault, option_lines);
 }
 
 bool begins_with_utf16le_mark(const char* bytes, size_t size)
@@ -263,7 +267,7 @@ bool begins_with_utf16le_mark(const char* bytes, size_t size)
 }
 
 uint32_t parse_utf16_options_file(const char* bytes, size_t size, char** text, int* option_count,
-                                  OptionsFileFault* fault)
+                                  OptionsFileFault* fault, uint32_t* option_lines)
 {
     *fault = OptionsFileFault{};
     *text = nullptr;
@@ -287,7 +291,7 @@ uint32_t parse_utf16_options_file(const char* bytes, size_t size, char** text, i
     uint32_t code = utf16le_to_utf8(reinterpret_cast<const unsigned char*>(bytes) + 2, size - 2, converted,
                                     &converted_size, fault);
     if (code == 0)
-        code = parse_utf8_text(converted, converted_size, option_count, fault);
+        code = parse_utf8_text(converted, converted_size, option_count, fault, option_lines);
     if (code != 0) {
         free(converted);
         return code;

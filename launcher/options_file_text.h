@@ -42,9 +42,11 @@ struct OptionsFileFault {
 // Reads the options of a file's `size` bytes at `text`, in place: `text`
 // must have room for one byte more. On success returns 0, and the first
 // *option_count NUL-terminated strings at `text` are the options in file
-// order (UTF-8). Otherwise returns one of the codes above, fills *fault,
-// and the bytes at `text` are of no use.
-uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault);
+// order (UTF-8), and `option_lines` (when given, room for
+// kOptionsFileMaxOptions) holds the line of each. Otherwise returns one of
+// the codes above, fills *fault, and the bytes at `text` are of no use.
+uint32_t parse_options_file(char* text, size_t size, int* option_count, OptionsFileFault* fault,
+                            uint32_t* option_lines = nullptr);
 
 // Whether the file's `size` bytes at `bytes` begin with the UTF-16 LE
 // byte-order mark (FF FE): the file is then read with parse_utf16_options_file.
@@ -57,7 +59,7 @@ bool begins_with_utf16le_mark(const char* bytes, size_t size);
 // parse_options_file leaves them; otherwise *text is null. An odd number
 // of bytes or a lone surrogate is not UTF-16 text.
 uint32_t parse_utf16_options_file(const char* bytes, size_t size, char** text, int* option_count,
-                                  OptionsFileFault* fault);
+                                  OptionsFileFault* fault, uint32_t* option_lines = nullptr);
 
 // Null when `option` (NUL-terminated, trimmed) may be passed to the Java
 // runtime; otherwise why not. Taken are only options that are one piece

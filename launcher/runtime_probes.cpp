@@ -23,6 +23,8 @@ DWORD traced(DWORD result, const SearchStep* step, const char* what, const char*
 {
     if (*step == SearchStep::kStarted)
         trace("%s %s: the application was started", what, path);
+    else if (*step == SearchStep::kOptionsRefused)
+        trace("%s %s: the Java VM refused options from outside the launcher, nothing started", what, path);
     else if (*step == SearchStep::kStop)
         trace_result(result, "%s %s: the application was started, then a step failed", what, path);
     else
@@ -70,24 +72,32 @@ bool is_32_bit_library(const char* path)
 }
 
 // Notes why the in-process start of the jvm.dll at `library` gave nothing.
-void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result)
+void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result, const VmFailure& failure)
 {
     if (!is_file(library))
         return;  // absent: the place's own note says so
     if (is_32_bit_library(library)) {
         trace("%s is a library for 32-bit Windows", library);
         note_outcome(outcome, IDS_REASON_32_BIT);
-    } else if (result == ERROR_FUNCTION_FAILED) {
-        note_outcome(outcome, IDS_REASON_VM_NOT_CREATED);
-    } else if (result == ERROR_CLASS_DOES_NOT_EXIST) {
-        note_outcome(outcome, IDS_REASON_MAIN_CLASS);
-    } else if (result == ERROR_INVALID_FUNCTION || result == ERROR_NOT_ENOUGH_MEMORY || result == ERROR_OUTOFMEMORY) {
-        // No main method, or no memory (8 for the application's arguments,
-        // 14 for the option records): the VM was there.
+        return;
+    }
+    switch (result) {
+    case kVmOptionsRefused:
+        // What ends the search says most: it is what the box shows.
+        note_vm_failure(outcome, library, failure.result, failure.words, true);
+        break;
+    case kVmNotCreated: note_vm_failure(outcome, library, failure.result, failure.words, false); break;
+    case kMainClassMissing: note_outcome(outcome, IDS_REASON_MAIN_CLASS); break;
+    case kNoMainMethod: note_outcome(outcome, IDS_REASON_NO_MAIN_METHOD); break;
+    case kMainNotReached: note_outcome(outcome, IDS_REASON_MAIN_NOT_REACHED); break;
+    case ERROR_OUTOFMEMORY:
+        // No memory for the option records, before the VM.
         note_outcome(outcome, IDS_REASON_OTHER, result);
-    } else {
+        break;
+    default:
         // The loader's codes, and GetProcAddress's for a library without JNI_CreateJavaVM.
         note_outcome(outcome, IDS_REASON_NOT_LOADED, result);
+        break;
     }
 }
 
@@ -111,9 +121,10 @@ DWORD try_library(HostContext* host, const char* library, const char* home, Sear
 {
     if (is_file(library) && !java_version_allowed(host, home, library, outcome))
         return kErrorJavaVersion;
-    DWORD result = traced(start_vm_in_process(host, library, home, step), step, "in-process start", library);
-    if (!search_ends(*step))
-        note_vm_result(outcome, library, result);
+    VmFailure failure;
+    DWORD result = traced(start_vm_in_process(host, library, home, step, &failure), step, "in-process start", library);
+    if (*step != SearchStep::kStarted)
+        note_vm_result(outcome, library, result, failure);
     return result;
 }
 
@@ -319,14 +330,9 @@ DWORD probe_registry_hive(HostContext* host, HKEY root, SearchStep* step, Candid
     note_place(outcome, home ? home.get() : library.get());
 
     if (library) {
-        DWORD result = 0;
-        if (!is_file(library.get())) {
-            result = traced(start_vm_in_process(host, library.get(), home.get(), step), step, "in-process start",
-                            library.get());
+        DWORD result = try_library(host, library.get(), home.get(), step, outcome);
+        if (!search_ends(*step) && !is_file(library.get()))
             note_outcome(outcome, IDS_REASON_NO_JVM_DLL);
-        } else {
-            result = try_library(host, library.get(), home.get(), step, outcome);
-        }
         if (!home)
             return result;
         if (search_ends(*step))

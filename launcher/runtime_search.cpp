@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "channel.h"
 #include "exact_ansi.h"
 #include "host_context.h"
 #include "java_start.h"
@@ -10,6 +11,7 @@
 #include "application.h"
 #include "message_boxes.h"
 #include "missing_runtime.h"
+#include "outside_options.h"
 #include "owners.h"
 #include "resource.h"
 #include "trace.h"
@@ -104,7 +106,8 @@ void report_nothing_started(HostContext* host)
 {
     if (!host->channel)
         return;
-    bool sent = send_channel_record(host, 0, 0);
+    bool sent =
+        send_channel_record(host, kNothingStartedRecord.app_process_id, kNothingStartedRecord.app_thread_id);
     trace("reported over the channel that nothing was started%s", sent ? "" : ": not sent");
     close_channel(host);
 }
@@ -133,7 +136,15 @@ DWORD find_runtime_and_start_application(HostContext* host, bool in_own_director
         DWORD result = try_candidate(host, index, &step, outcome);
         if (step == SearchStep::kStarted) {
             trace("candidate %d started the application", index);
-            return 0;
+            return host->application_exit_code;
+        }
+        if (step == SearchStep::kOptionsRefused) {
+            trace("candidate %d, %s: its Java VM refused options from outside the launcher; the refused-options "
+                  "message", index, candidate.trace_name);
+            if (show_refused_options_box(&host->file_options, outcome->library, outcome->vm_words, own_path) == 0)
+                trace_result(GetLastError(), "the refused-options message was not shown");
+            report_nothing_started(host);
+            return kOptionsRefusedExitCode;
         }
         if (step == SearchStep::kStop) {
             trace_result(result, "candidate %d, %s, started the application, then failed", index,

@@ -48,7 +48,7 @@ unique_handle watched_process(HANDLE read_end, unique_handle runtime_host, bool*
     DWORD got = 0;
     if (!ReadFile(read_end, &record, sizeof record, &got, nullptr) || got != sizeof record)
         return runtime_host;
-    *nothing_started = record.app_process_id == 0 && record.app_thread_id == 0;
+    *nothing_started = says_nothing_started(record);
     if (record.app_process_id == 0 || record.app_thread_id == 0)
         return runtime_host;
     unique_handle application(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, record.app_process_id));

@@ -60,9 +60,28 @@
 #define IDS_REASON_OTHER 32
 #define IDS_REASON_NOT_ENTERED 33
 #define IDS_REASON_PASSED_OVER 34
+/* What a Java VM that was not created said, the in-process start's own
+   failures, and the box when a Java VM refused an option from outside
+   the launcher. */
+#define IDS_REASON_VM_FAILED 48
+#define IDS_REASON_VM_FAILED_SAID 49
+#define IDS_JNI_ERR 50
+#define IDS_JNI_EVERSION 51
+#define IDS_JNI_ENOMEM 52
+#define IDS_JNI_EEXIST 53
+#define IDS_JNI_EINVAL 54
+#define IDS_JNI_OTHER 55
+#define IDS_REASON_NO_MAIN_METHOD 56
+#define IDS_REASON_MAIN_NOT_REACHED 57
+#define IDS_OPTIONS_REFUSED 58
+#define IDS_OPTIONS_OUTSIDE 59
+#define IDS_OPTION_IN_FILE 60
+#define IDS_OPTION_IN_VARIABLE 61
+#define IDS_OPTIONS_ADVICE 62
+#define IDS_OPTIONS_ADVICE_ONE_FILE 63
 // The Java version this launcher is built for, and the crash report.
-#define IDS_REASON_JAVA_TOO_OLD 60
-#define IDS_REASON_JAVA_TOO_NEW 61
-#define IDS_CRASH_REPORT 62
+#define IDS_REASON_JAVA_TOO_OLD 64
+#define IDS_REASON_JAVA_TOO_NEW 65
+#define IDS_CRASH_REPORT 66
 
 #endif

@@ -99,7 +99,9 @@ TEST_F(Launcher, RuntimeBesideTheLauncherRunsTheApplicationInProcess)
     EXPECT_EQ(done.exit_code, 0u);
     auto log = rows();
     EXPECT_EQ(first_after(log, "library="), app("\\jre\\bin\\server\\jvm.dll"));
-    EXPECT_EQ(first_after(log, "create "), "version=0x10002 options=6 ignore=0");
+    // The six options and the vfprintf hook, which comes first.
+    EXPECT_EQ(first_after(log, "create "), "version=0x10002 options=7 ignore=0");
+    EXPECT_EQ(first_after(log, "hook="), "vfprintf set");
     std::vector<std::string> options;
     for (const std::string& row : log)
         if (row.compare(0, 7, "option=") == 0)
@@ -167,17 +169,27 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingJniStep,
                                          FailCase{"store_exception"}),
                          [](const testing::TestParamInfo<FailCase>& info) { return std::string(info.param.step); });
 
-TEST_F(Launcher, AnExceptionFromMainIsClearedAndTheRunEndsWithZero)
+TEST_F(Launcher, AnExceptionFromMainEndsTheRunWithOneAsJavaExeDoesAndIsTraced)
 {
     ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm | kJavaExe));
     ProgramRun run = launcher_run();
     set(run, L"JVM_THROW", L"1");
+    std::wstring trace = data_.path() + L"\\trace.log";
+    set(run, L"BRACKMOOR_LAUNCHER_TRACE", trace);
     CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
-    EXPECT_EQ(done.exit_code, 0u);
+    EXPECT_EQ(done.exit_code, 1u);
+    EXPECT_TRUE(done.boxes.empty());
     auto log = rows();
     EXPECT_EQ(count(log, "exception_cleared"), 1);
+    EXPECT_EQ(count(log, "destroy"), 1);
+    EXPECT_EQ(first_after(log, "instance method="), "toString ()Ljava/lang/String;");
+    EXPECT_EQ(count(log, "string released"), 1);
     EXPECT_EQ(count(log, "java image="), 0) << "a run that reached main ends the search";
+    EXPECT_NE(read_file(trace).find("main ended with an exception: java.lang.IllegalStateException: thrown by the "
+                                    "stand-in; exit code 1"),
+              std::string::npos)
+        << read_file(trace);
 }
 
 // The search order.

@@ -15,8 +15,15 @@
 // declares as names: kept, then out of the way.
 constexpr jint kHeaderVersion12 = JNI_VERSION_1_2;
 constexpr jboolean kHeaderFalse = JNI_FALSE;
+constexpr jint kHeaderResults[] = {JNI_ERR, JNI_EDETACHED, JNI_EVERSION, JNI_ENOMEM, JNI_EEXIST, JNI_EINVAL};
 #undef JNI_VERSION_1_2
 #undef JNI_FALSE
+#undef JNI_ERR
+#undef JNI_EDETACHED
+#undef JNI_EVERSION
+#undef JNI_ENOMEM
+#undef JNI_EEXIST
+#undef JNI_EINVAL
 
 namespace launcher {
 #include BRACKMOOR_LAUNCHER_JNI_H
@@ -39,6 +46,12 @@ TEST(JniSlots, AreTheHeadersIndicesInTheEnvironmentTable)
     EXPECT_EQ(launcher::kNewObjectArray, env_slot(offsetof(JNINativeInterface_, NewObjectArray)));
     EXPECT_EQ(launcher::kSetObjectArrayElement, env_slot(offsetof(JNINativeInterface_, SetObjectArrayElement)));
     EXPECT_EQ(launcher::kExceptionCheck, env_slot(offsetof(JNINativeInterface_, ExceptionCheck)));
+    EXPECT_EQ(launcher::kExceptionOccurred, env_slot(offsetof(JNINativeInterface_, ExceptionOccurred)));
+    EXPECT_EQ(launcher::kGetObjectClass, env_slot(offsetof(JNINativeInterface_, GetObjectClass)));
+    EXPECT_EQ(launcher::kGetMethodID, env_slot(offsetof(JNINativeInterface_, GetMethodID)));
+    EXPECT_EQ(launcher::kCallObjectMethod, env_slot(offsetof(JNINativeInterface_, CallObjectMethod)));
+    EXPECT_EQ(launcher::kGetStringUTFChars, env_slot(offsetof(JNINativeInterface_, GetStringUTFChars)));
+    EXPECT_EQ(launcher::kReleaseStringUTFChars, env_slot(offsetof(JNINativeInterface_, ReleaseStringUTFChars)));
     // Every table entry is one pointer wide, so an index is an offset.
     EXPECT_EQ(sizeof(JNINativeInterface_) % sizeof(void*), 0u);
 }
@@ -72,6 +85,10 @@ TEST(JniLayout, ScalarTypesAndConstantsAreTheHeaders)
     EXPECT_EQ(std::is_signed<launcher::jchar>::value, std::is_signed<jchar>::value);
     EXPECT_EQ(launcher::JNI_VERSION_1_2, kHeaderVersion12);
     EXPECT_EQ(launcher::JNI_FALSE, kHeaderFalse);
+    const launcher::jint results[] = {launcher::JNI_ERR,    launcher::JNI_EDETACHED, launcher::JNI_EVERSION,
+                                      launcher::JNI_ENOMEM, launcher::JNI_EEXIST,    launcher::JNI_EINVAL};
+    for (size_t i = 0; i < sizeof results / sizeof results[0]; ++i)
+        EXPECT_EQ(results[i], kHeaderResults[i]) << i;
 }
 
 }  // namespace

@@ -117,6 +117,21 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"FlagsFile", "# tuning\n-XX:Flags=.hotspotrc\n-Xmx1g\n", kOptionsFileInvalid, 2, {}}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
+// Where each option was, for the refused-options box: its line in the file,
+// past the byte-order mark, comments, blank lines and CR LF line ends.
+TEST(OptionsFile, GivesTheLineOfEachOption)
+{
+    std::string bytes = "\xEF\xBB\xBF# heap\r\n-Xmx1g\r\n\r\n   \n  -Da=1  \n# end\n-ea";
+    std::vector<char> block(bytes.begin(), bytes.end());
+    block.push_back('\0');
+    int count = -1;
+    OptionsFileFault fault;
+    uint32_t lines[kOptionsFileMaxOptions] = {};
+    ASSERT_EQ(parse_options_file(block.data(), bytes.size(), &count, &fault, lines), 0u);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(std::vector<uint32_t>(lines, lines + count), (std::vector<uint32_t>{2, 5, 7}));
+}
+
 TEST(OptionsFile, ALargerFileIsRefusedBeforeItsBytesAreRead)
 {
     std::string bytes;
