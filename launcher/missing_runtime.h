@@ -12,13 +12,16 @@ struct CandidateOutcome {
     char path[MAX_PATH + 1] = "";    // the path the candidate meant; empty when it had none
     UINT reason = 0;                 // IDS_REASON_*; 0 while nothing is known
     DWORD code = 0;                  // the Win32 code of IDS_REASON_NOT_LOADED and IDS_REASON_OTHER
+    char file[MAX_PATH + 1] = "";    // the file that code is about (a jvm.dll); empty when none
 };
 
 // Notes why the candidate gave no runtime, unless a fact that says more is
 // noted already: a runtime file that was there but failed says more than
 // a missing one, which says more than a missing place or variable. Among
-// equals the first noted stays.
-void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code = 0);
+// equals the first noted stays. `file` names the file the code is about,
+// for the system's text ("%1 is not a valid Win32 application."); one that
+// does not fit is left out.
+void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code = 0, const char* file = nullptr);
 
 // Notes the path the candidate meant; one that does not fit is left out.
 void note_place(CandidateOutcome* outcome, const char* path);

@@ -16,17 +16,24 @@
 
 namespace {
 
-// The result of trying `what` at `path`, traced, and passed on unchanged.
-DWORD traced(DWORD result, const SearchStep* step, const char* what, const char* path)
+// The result of trying `what` at `path`, traced, and passed on unchanged;
+// kProgramNotThere is traced as `not_there` says, without its code.
+DWORD traced(DWORD result, const SearchStep* step, const char* what, const char* path, const char* not_there)
 {
     if (*step == SearchStep::kStarted)
         trace("%s %s: the application was started", what, path);
     else if (*step == SearchStep::kStop)
         trace_result(result, "%s %s: the application was started, then a step failed", what, path);
+    else if (result == kProgramNotThere)
+        trace("%s %s, nothing started: %s", what, path, not_there);
     else
         trace_result(result, "%s %s, nothing started", what, path);
     return result;
 }
+
+// How a try that found nothing is traced.
+const char kNoFile[] = "not found";
+const char kNoRuntimeInside[] = "no Java runtime in it (no jvm.dll, no javaw.exe, no java.exe)";
 
 const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 
@@ -82,10 +89,10 @@ void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result
     } else if (result == ERROR_INVALID_FUNCTION || result == ERROR_NOT_ENOUGH_MEMORY || result == ERROR_OUTOFMEMORY) {
         // No main method, or no memory (8 for the application's arguments,
         // 14 for the option records): the VM was there.
-        note_outcome(outcome, IDS_REASON_OTHER, result);
+        note_outcome(outcome, IDS_REASON_OTHER, result, library);
     } else {
         // The loader's codes, and GetProcAddress's for a library without JNI_CreateJavaVM.
-        note_outcome(outcome, IDS_REASON_NOT_LOADED, result);
+        note_outcome(outcome, IDS_REASON_NOT_LOADED, result, library);
     }
 }
 
@@ -98,7 +105,7 @@ void note_process_result(CandidateOutcome* outcome, const char* program, bool se
     else if (result == ERROR_FILENAME_EXCED_RANGE)
         note_outcome(outcome, IDS_REASON_COMMAND_TOO_LONG);
     else
-        note_outcome(outcome, IDS_REASON_OTHER, result);
+        note_outcome(outcome, IDS_REASON_OTHER, result, program);
 }
 
 }  // namespace
@@ -127,12 +134,13 @@ DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_pro
     if (allow_in_process) {
         memcpy(suffix, kClientLibrary, sizeof kClientLibrary);
         DWORD result =
-            traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
+            traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate, kNoFile);
         if (search_ends(*step))
             return result;
         note_vm_result(outcome, candidate, result);
         memcpy(suffix, kServerLibrary, sizeof kServerLibrary);
-        result = traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate);
+        result = traced(start_vm_in_process(host, candidate, directory, step), step, "in-process start", candidate,
+                        kNoFile);
         if (search_ends(*step))
             return result;
         note_vm_result(outcome, candidate, result);
@@ -142,17 +150,18 @@ DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_pro
     if (length >= kJreLength && _stricmp(directory + length - kJreLength, kJreDirectory) != 0) {
         memcpy(suffix, kJreDirectory, sizeof kJreDirectory);
         DWORD result = traced(probe_java_directory(host, candidate, allow_in_process, step, outcome), step,
-                              "directory", candidate);
+                              "directory", candidate, kNoRuntimeInside);
         if (search_ends(*step))
             return result;
     }
     memcpy(suffix, kJavawProgram, sizeof kJavawProgram);
-    DWORD result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate);
+    DWORD result =
+        traced(start_java_process(host, candidate, false, step), step, "external start", candidate, kNoFile);
     if (search_ends(*step))
         return result;
     note_process_result(outcome, candidate, false, result);
     memcpy(suffix, kJavaProgram, sizeof kJavaProgram);
-    result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate);
+    result = traced(start_java_process(host, candidate, false, step), step, "external start", candidate, kNoFile);
     if (!search_ends(*step))
         note_process_result(outcome, candidate, false, result);
     return result;
@@ -242,7 +251,8 @@ DWORD probe_registry_hive(HostContext* host, HKEY root, SearchStep* step, Candid
     unique_hkey key;
     LSTATUS status = RegOpenKeyExA(root, kRegistrationKey, 0, KEY_QUERY_VALUE, key.put());
     if (status != ERROR_SUCCESS) {
-        trace_result(static_cast<DWORD>(status), "registry key %s not opened", kRegistrationKey);
+        trace_result(static_cast<DWORD>(status), "registry key %s not opened%s", kRegistrationKey,
+                     status == ERROR_FILE_NOT_FOUND ? ", so no Java runtime is registered there" : "");
         note_registry_failure(outcome, static_cast<DWORD>(status));
         return static_cast<DWORD>(status);
     }
@@ -279,7 +289,7 @@ DWORD probe_registry_hive(HostContext* host, HKEY root, SearchStep* step, Candid
 
     if (library) {
         DWORD result = traced(start_vm_in_process(host, library.get(), home.get(), step), step,
-                              "in-process start", library.get());
+                              "in-process start", library.get(), kNoFile);
         if (!search_ends(*step)) {
             if (is_file(library.get()))
                 note_vm_result(outcome, library.get(), result);

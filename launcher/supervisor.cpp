@@ -107,11 +107,13 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
 
     PROCESS_INFORMATION host;
     if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, &host)) {
-        trace_result(error, "runtime host not started, command line %s", line.get());
+        trace_result(error, "runtime host %s not started, command line (run.exe is a placeholder the host skips) %s",
+                     own_path, line.get());
         *cycle_exit_code = error;
         return false;
     }
-    trace("runtime host started, process %lu, command line %s", host.dwProcessId, line.get());
+    trace("runtime host %s started, process %lu, command line (run.exe is a placeholder the host skips) %s", own_path,
+          host.dwProcessId, line.get());
     CloseHandle(host.hThread);
     line.reset();
     // Now the host's end of the pipe is the only one: its closing is end of file.
@@ -126,7 +128,8 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
           watched_id != host.dwProcessId ? "reported over the channel, resumed"
           : not_resumed                  ? "the runtime host: the reported application could not be resumed and was ended"
           : nothing_started              ? "the runtime host: it started no application"
-                                         : "the runtime host: no usable record");
+                                         : "the runtime host: no usable record of an application came over the "
+                                           "channel (none was sent, or its process or thread could not be opened)");
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     if (not_resumed)
         show_resource_message(IDS_NOT_RESUMED, inserts, own_path, MB_ICONERROR);
