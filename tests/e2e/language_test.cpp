@@ -1,6 +1,6 @@
 // Both programs' boxes in the user's display language, as Wine takes it
-// from LANG: German, Russian and Japanese (three scripts); German of a
-// region the tables do not name (the language's own table); languages
+// from LANG: German, Russian and Japanese (three scripts); German and
+// French of regions the tables do not name (the language's own table); languages
 // without a table of their own, near one that has (Portuguese of Portugal,
 // Chinese of Taiwan) or not (Swedish), which get English. Each box is
 // whole in one language: the system's texts inside it come in the
@@ -88,6 +88,19 @@ const char kJapaneseMissingRuntime[] =
 const char kJapaneseSearchHeading[] = "次の場所をこの順序で検索しました:";
 const char kJapaneseCrashPrompt[] = "%1 が予期せず終了したようです。\n\nもう一度起動しますか?";
 
+const char kFrenchReport[] =
+    "L'erreur %2!d! s'est produite dans %1!s! (fichier %3!s!, ligne %4!d!)\u00a0:\n\n%5!s!";
+const char kFrenchNotASetup[] =
+    "Ce programme n'est pas un programme d'installation complet\u00a0: il ne contient aucun package d'installation "
+    "qu'il puisse installer. Téléchargez de nouveau le programme et exécutez la nouvelle copie.";
+const char kFrenchWow64Question[] =
+    "Ce fichier est la version x86 (32\u00a0bits), alors que la version de Windows utilisée est x64 (64\u00a0bits). "
+    "Il est recommandé d'installer la version x64 (64\u00a0bits) du programme.\n\nContinuer quand même\u00a0?";
+const char kFrenchMissingRuntime[] =
+    "Un Java Runtime Environment (JRE) ou un Java Development Kit (JDK) doit être disponible pour exécuter %1.";
+const char kFrenchSearchHeading[] = "Emplacements examinés, dans cet ordre\u00a0:";
+const char kFrenchCrashPrompt[] = "Oups, %1 semble avoir planté\u00a0!\n\nLe relancer\u00a0?";
+
 const char kEnglishReport[] = "%1!s! has encountered error %2!d! in file %3!s! at line %4!d!:\n\n%5!s!";
 const char kEnglishNotASetup[] =
     "This program is not a complete setup: it carries no installation package that it can install. Download the "
@@ -109,6 +122,8 @@ const LanguageCase kLanguages[] = {
     {L"de_AT.UTF-8", L"", MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN_AUSTRIAN), kGermanTable, false,
      BRACKMOOR_TEXTS(German)},
     {L"de_CH.UTF-8", L"", MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN_SWISS), kGermanTable, false, BRACKMOOR_TEXTS(German)},
+    {L"fr_CA.UTF-8", L"", MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH_CANADIAN), kFrenchTable, false,
+     BRACKMOOR_TEXTS(French)},
     {L"ru_RU.UTF-8", L"", MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), MAKELANGID(LANG_RUSSIAN, SUBLANG_NEUTRAL),
      false, BRACKMOOR_TEXTS(Russian)},
     {L"ja_JP.UTF-8", L"", MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN),
