@@ -154,12 +154,15 @@ std::string formatted(const char* format, const std::vector<DWORD_PTR>& inserts)
     return out;
 }
 
-// The system's text for `code` in `language`.
-std::wstring system_text(DWORD code, LANGID language)
+// The system's text for `code` in `language`, its insert `file` where it
+// has one.
+std::wstring system_text(DWORD code, LANGID language, const wchar_t* file = L"")
 {
     wchar_t* text = nullptr;
-    if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code, language,
-                        reinterpret_cast<LPWSTR>(&text), 0, nullptr))
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(file)};
+    if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                        nullptr, code, language, reinterpret_cast<LPWSTR>(&text), 0,
+                        reinterpret_cast<va_list*>(inserts)))
         return L"<no system text in language " + std::to_wstring(language) + L">";
     std::wstring copy = text;
     LocalFree(text);
@@ -280,6 +283,24 @@ TEST_F(Language, LauncherWithoutARuntimeSaysSoInTheLanguage)
     EXPECT_EQ(done.boxes[0].caption, utf8_of(launcher_));
     EXPECT_TRUE(opens_with(done.boxes[0].text, formatted(c.missing_runtime, {reinterpret_cast<DWORD_PTR>(kProduct)}),
                            c.search_heading));
+}
+
+// A reason line with a system text: in the table's language too, naming
+// the file the code is about.
+TEST_F(Language, LauncherGivesTheSystemsReasonInTheSameLanguage)
+{
+    ProgramRun run = launcher_run();
+    std::wstring home = data_.path() + L"\\java";
+    ASSERT_TRUE(make_directories(home + L"\\bin\\server"));
+    ASSERT_TRUE(write_file(home + L"\\bin\\server\\jvm.dll", "not a library"));
+    run.set_environment.push_back({L"JAVA_HOME", home});
+    CompletedRun done = run_program(run, {"OK"});
+    ASSERT_TRUE(done.ended) << done.failure;
+    std::wstring reason = system_text(ERROR_BAD_EXE_FORMAT, case_->text_language, L"bin\\server\\jvm.dll");
+    while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+        reason.pop_back();
+    EXPECT_NE(done.boxes[0].text.find(utf8_of(reason)), std::string::npos)
+        << done.boxes[0].text << "\nwithout\n" << utf8_of(reason);
 }
 
 TEST_F(Language, LauncherOffersTheRelaunchInTheLanguage)
