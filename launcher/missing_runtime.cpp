@@ -80,6 +80,8 @@ const char* file_of(const CandidateOutcome& outcome)
     if (length > 0 && _strnicmp(outcome.file, outcome.path, length) == 0) {
         if (outcome.file[length] == '\0')
             return file_name_part(outcome.file);
+        if (outcome.path[length - 1] == '\\')
+            return outcome.file + length;
         if (outcome.file[length] == '\\')
             return outcome.file + length + 1;
     }

@@ -145,7 +145,8 @@ DWORD find_runtime_and_start_application(HostContext* host, bool in_own_director
             trace("candidate %d, %s, started nothing: no Java runtime found there", index, candidate.trace_name);
         else
             trace_result(result, "candidate %d, %s, started nothing%s", index, candidate.trace_name,
-                         index >= 7 && (result == ERROR_FILE_NOT_FOUND || result == ERROR_PATH_NOT_FOUND)
+                         candidate.place == IDS_CANDIDATE_SEARCH_PATH &&
+                                 (result == ERROR_FILE_NOT_FOUND || result == ERROR_PATH_NOT_FOUND)
                              ? ", not found on PATH"
                              : "");
     }
