@@ -171,7 +171,7 @@ void PrintTo(const CodeCase& c, std::ostream* os)
 
 class ReportOfACode : public testing::TestWithParam<CodeCase> {};
 
-TEST_P(ReportOfACode, ShowsTheSystemTextAsItIsOrNothingWithoutOne)
+TEST_P(ReportOfACode, ShowsTheSystemTextWithItsInsertsUnnamedOrNothingWithoutOne)
 {
     const CodeCase& c = GetParam();
     ProgramRun run = setup_run(test_directory() + L"\\setup-probe.exe", L"A=1");
