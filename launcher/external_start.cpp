@@ -23,11 +23,10 @@ DWORD start_java_process(HostContext* host, const char* program, bool search_pat
 {
     const char* first_word = program;
     if (!search_path) {
-        // ERROR_CALL_NOT_IMPLEMENTED (120), whatever the file system would
-        // say: the code that tells the directory probe this program is not
+        // The code that tells the directory probe this program is not
         // there, and its result for a Java home without java.exe.
         if (!is_file(program))
-            return ERROR_CALL_NOT_IMPLEMENTED;
+            return kProgramNotThere;
         // CreateProcess runs `program`, the application name; the first
         // word is only the program's argv[0]. "java.exe", for javaw.exe too,
         // needs no quotes, where the installation's path may hold blanks.

@@ -56,11 +56,17 @@ DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char
 // Appends ";" and `directory` to PATH.
 DWORD append_path_directory(const char* directory);
 
+// The code start_java_process gives for a full path that names no file
+// (ERROR_CALL_NOT_IMPLEMENTED, whatever the file system would say): the
+// trace words it as "not found", never as the system's text for 120.
+constexpr DWORD kProgramNotThere = ERROR_CALL_NOT_IMPLEMENTED;
+
 // Starts the application as a java.exe/javaw.exe process: `program` is a
-// bare name looked up on the search path (`search_path`) or a full path.
-// With a channel the child is created suspended and reported over it.
-// ERROR_FILENAME_EXCED_RANGE: its command line would be longer than
-// Windows takes (long application arguments), and nothing is started.
+// bare name looked up on the search path (`search_path`) or a full path
+// (kProgramNotThere when it names no file). With a channel the child is
+// created suspended and reported over it. ERROR_FILENAME_EXCED_RANGE: its
+// command line would be longer than Windows takes (long application
+// arguments), and nothing is started.
 DWORD start_java_process(HostContext* host, const char* program, bool search_path, SearchStep* step);
 
 // The probes note in *outcome why they started nothing (missing_runtime.h).

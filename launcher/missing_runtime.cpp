@@ -9,6 +9,7 @@
 #include "message_boxes.h"
 #include "message_text.h"
 #include "owners.h"
+#include "path_names.h"
 #include "resource.h"
 #include "string_convert.h"
 #include "trace.h"
@@ -38,38 +39,67 @@ int weight(UINT reason)
 constexpr size_t kLongestPath = 100;
 constexpr size_t kLongestSystemText = 100;
 
-// `text` cut to `longest` characters by leaving out its middle, marked
-// "...", so that a path keeps its drive and its last folders. A new text
-// (free()), or null without memory or when the text cannot be read.
-char* cut_middle(const char* text, size_t longest)
+// A copy of `text` cut to `longest` characters by leaving out its middle,
+// marked "...", so that a path keeps its drive and its last folders. A new
+// text (free()), or null without memory.
+wchar_t* cut_middle(const wchar_t* text, size_t longest)
 {
-    unique_malloc<wchar_t> wide(ansi_to_wide(text));
-    if (!wide)
-        return nullptr;
-    size_t length = wcslen(wide.get());
-    if (length <= longest)
-        return wide_to_ansi(wide.get());
+    size_t length = wcslen(text);
     static const wchar_t kEllipsis[] = L"...";
     constexpr size_t kEllipsisLength = sizeof kEllipsis / sizeof kEllipsis[0] - 1;
-    size_t head = longest / 3, tail = longest - head - kEllipsisLength;
-    // Never half a surrogate pair.
-    if (head > 0 && IS_HIGH_SURROGATE(wide.get()[head - 1]))
-        --head;
-    if (IS_LOW_SURROGATE(wide.get()[length - tail]))
-        --tail;
-    wchar_t* cut = wide.get();
-    memmove(cut + head + kEllipsisLength, cut + length - tail, (tail + 1) * sizeof(wchar_t));
-    wmemcpy(cut + head, kEllipsis, kEllipsisLength);
-    return wide_to_ansi(cut);
+    size_t head = length, tail = 0;
+    if (length > longest) {
+        head = longest / 3;
+        tail = longest - head - kEllipsisLength;
+        // Never half a surrogate pair.
+        if (head > 0 && IS_HIGH_SURROGATE(text[head - 1]))
+            --head;
+        if (IS_LOW_SURROGATE(text[length - tail]))
+            --tail;
+    }
+    size_t cut_length = head + (tail > 0 ? kEllipsisLength + tail : 0);
+    wchar_t* cut = static_cast<wchar_t*>(malloc((cut_length + 1) * sizeof(wchar_t)));
+    if (cut == nullptr)
+        return nullptr;
+    wmemcpy(cut, text, head);
+    if (tail > 0) {
+        wmemcpy(cut + head, kEllipsis, kEllipsisLength);
+        wmemcpy(cut + head + kEllipsisLength, text + length - tail, tail);
+    }
+    cut[cut_length] = L'\0';
+    return cut;
 }
 
-// The system's text for `code` without its line end, cut to a line's
-// width; an empty text when the system has none. Null without memory.
-char* system_text(DWORD code)
+// The file the outcome's code is about, as the line's insert names it:
+// below the line's path relative to it, the path itself by its file name.
+// Null when none is known.
+const char* file_of(const CandidateOutcome& outcome)
 {
-    unique_hlocal<char> text;
-    if (system_text_line(code, &text) == 0)
-        return static_cast<char*>(calloc(1, 1));
+    if (outcome.file[0] == '\0')
+        return nullptr;
+    size_t length = strlen(outcome.path);
+    if (length > 0 && _strnicmp(outcome.file, outcome.path, length) == 0) {
+        if (outcome.file[length] == '\0')
+            return file_name_part(outcome.file);
+        if (outcome.path[length - 1] == '\\')
+            return outcome.file + length;
+        if (outcome.file[length] == '\\')
+            return outcome.file + length + 1;
+    }
+    return outcome.file;
+}
+
+// The system's text for the outcome's code without its line end, cut to a
+// line's width; an empty text when the system has none. Null without memory.
+wchar_t* system_words(const CandidateOutcome& outcome)
+{
+    unique_hlocal<wchar_t> text;
+    if (!system_text(outcome.code, file_of(outcome), &text))
+        return static_cast<wchar_t*>(calloc(1, sizeof(wchar_t)));
+    size_t length = wcslen(text.get());
+    while (length > 0 && (text.get()[length - 1] == L'\n' || text.get()[length - 1] == L'\r' ||
+                          text.get()[length - 1] == L' '))
+        text.get()[--length] = L'\0';
     return cut_middle(text.get(), kLongestSystemText);
 }
 
@@ -77,9 +107,9 @@ char* system_text(DWORD code)
 constexpr size_t kLongestVmWords = 160;
 
 // The VM's `words` on one line, its lines joined by blanks, cut to
-// kLongestVmWords characters and marked "..." where cut. A new text
-// (free()), or null without memory or when the text cannot be read.
-char* vm_words_line(const char* words)
+// kLongestVmWords characters and marked "..." where cut. A new UTF-16
+// text (free()), or null without memory or when the text cannot be read.
+wchar_t* vm_words_line(const char* words)
 {
     unique_malloc<wchar_t> wide(ansi_to_wide(words));
     if (!wide)
@@ -103,11 +133,11 @@ char* vm_words_line(const char* words)
             --keep;  // never half a surrogate pair
         wmemcpy(text + keep, L"...", 4);
     }
-    return wide_to_ansi(text);
+    return wide.release();
 }
 
 // The line's words for a Java VM that was not created (LocalFree), or null.
-char* vm_failure_text(const CandidateOutcome& outcome)
+wchar_t* vm_failure_text(const CandidateOutcome& outcome)
 {
     if (outcome.vm_result == JNI_ERR && outcome.vm_words[0] == '\0')
         return format_resource_text(IDS_REASON_VM_NOT_CREATED, nullptr);
@@ -121,22 +151,22 @@ char* vm_failure_text(const CandidateOutcome& outcome)
     default: break;
     }
     DWORD_PTR result_inserts[1] = {static_cast<DWORD_PTR>(outcome.vm_result)};
-    unique_hlocal<char> result(format_resource_text(result_id, result_inserts));
+    unique_hlocal<wchar_t> result(format_resource_text(result_id, result_inserts));
     if (!result)
         return nullptr;
     if (outcome.vm_words[0] == '\0') {
         DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(result.get())};
-        return format_resource_text(IDS_REASON_VM_FAILED, inserts);
+        return format_resource_text(IDS_REASON_VM_FAILED, inserts, 1u << 0);
     }
-    unique_malloc<char> words(vm_words_line(outcome.vm_words));
+    unique_malloc<wchar_t> words(vm_words_line(outcome.vm_words));
     if (!words)
         return nullptr;
     DWORD_PTR inserts[2] = {reinterpret_cast<DWORD_PTR>(result.get()), reinterpret_cast<DWORD_PTR>(words.get())};
-    return format_resource_text(IDS_REASON_VM_FAILED_SAID, inserts);
+    return format_resource_text(IDS_REASON_VM_FAILED_SAID, inserts, 1u << 0 | 1u << 1);
 }
 
 // The reason of `outcome` as the line words it (LocalFree), or null.
-char* reason_text(const CandidateOutcome& outcome)
+wchar_t* reason_text(const CandidateOutcome& outcome)
 {
     UINT reason = outcome.reason != 0 ? outcome.reason : IDS_REASON_NO_RUNTIME;
     if (reason == IDS_REASON_VM_FAILED)
@@ -153,46 +183,52 @@ char* reason_text(const CandidateOutcome& outcome)
     }
     if (reason != IDS_REASON_NOT_LOADED && reason != IDS_REASON_OTHER)
         return format_resource_text(reason, nullptr);
-    unique_malloc<char> words(system_text(outcome.code));
+    unique_malloc<wchar_t> words(system_words(outcome));
     if (!words)
         return nullptr;
     if (reason == IDS_REASON_NOT_LOADED) {
         DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(words.get())};
-        return format_resource_text(reason, inserts);
+        return format_resource_text(reason, inserts, 1u << 0);
     }
     DWORD_PTR inserts[2] = {static_cast<DWORD_PTR>(outcome.code), reinterpret_cast<DWORD_PTR>(words.get())};
-    return format_resource_text(reason, inserts);
+    return format_resource_text(reason, inserts, 1u << 1);
 }
 
 // Line `number` of the box for `outcome` (LocalFree), or null.
-char* candidate_line(int number, const CandidateOutcome& outcome)
+wchar_t* candidate_line(int number, const CandidateOutcome& outcome)
 {
     DWORD_PTR place_inserts[1] = {reinterpret_cast<DWORD_PTR>(outcome.place_name)};
-    unique_hlocal<char> place(format_resource_text(outcome.place, place_inserts));
-    unique_hlocal<char> reason(reason_text(outcome));
+    unique_hlocal<wchar_t> place(format_resource_text(outcome.place, place_inserts));
+    unique_hlocal<wchar_t> reason(reason_text(outcome));
     if (!place || !reason)
         return nullptr;
     if (outcome.path[0] == '\0') {
         DWORD_PTR inserts[3] = {static_cast<DWORD_PTR>(number), reinterpret_cast<DWORD_PTR>(place.get()),
                                 reinterpret_cast<DWORD_PTR>(reason.get())};
-        return format_resource_text(IDS_SEARCH_LINE, inserts);
+        return format_resource_text(IDS_SEARCH_LINE, inserts, 1u << 1 | 1u << 2);
     }
-    unique_malloc<char> path(cut_middle(outcome.path, kLongestPath));
+    unique_malloc<wchar_t> wide_path(ansi_to_wide(outcome.path));
+    unique_malloc<wchar_t> path(wide_path ? cut_middle(wide_path.get(), kLongestPath) : nullptr);
     if (!path)
         return nullptr;
     DWORD_PTR inserts[4] = {static_cast<DWORD_PTR>(number), reinterpret_cast<DWORD_PTR>(place.get()),
                             reinterpret_cast<DWORD_PTR>(path.get()), reinterpret_cast<DWORD_PTR>(reason.get())};
-    return format_resource_text(IDS_SEARCH_LINE_PATH, inserts);
+    return format_resource_text(IDS_SEARCH_LINE_PATH, inserts, 1u << 1 | 1u << 2 | 1u << 3);
 }
 
 }  // namespace
 
-void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code)
+void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code, const char* file)
 {
     if (weight(reason) <= weight(outcome->reason))
         return;
     outcome->reason = reason;
     outcome->code = code;
+    size_t length = file != nullptr ? strlen(file) : 0;
+    if (length > MAX_PATH)
+        length = 0;
+    memcpy(outcome->file, file != nullptr ? file : "", length);
+    outcome->file[length] = '\0';
 }
 
 void note_version_outcome(CandidateOutcome* outcome, UINT reason, const char* version, unsigned bound)
@@ -241,18 +277,19 @@ int show_missing_runtime_box(const CandidateOutcome* outcomes, int count, const 
 {
     // The first paragraph as it always was; the box is not shown without it.
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
-    unique_hlocal<char> first(format_resource_text(IDS_MISSING_RUNTIME, inserts));
+    unique_hlocal<wchar_t> first(format_resource_text(IDS_MISSING_RUNTIME, inserts));
     if (!first)
         return 0;
-    unique_malloc<char> text(static_cast<char*>(malloc(strlen(first.get()) + 1)));
+    size_t size = (wcslen(first.get()) + 1) * sizeof(wchar_t);
+    unique_malloc<wchar_t> text(static_cast<wchar_t*>(malloc(size)));
     if (!text)
-        return MessageBoxA(nullptr, first.get(), title, MB_ICONERROR);
-    memcpy(text.get(), first.get(), strlen(first.get()) + 1);
+        return show_message(first.get(), title, MB_ICONERROR);
+    memcpy(text.get(), first.get(), size);
 
     // The rest as far as it can be formed: a line that cannot is left out.
-    append_piece(&text, "\r\n\r\n", format_resource_text(IDS_SEARCH_HEADING, nullptr));
+    append_piece(&text, L"\r\n\r\n", format_resource_text(IDS_SEARCH_HEADING, nullptr));
     for (int i = 0; i < count && i < 8; ++i)
-        append_piece(&text, "\r\n", candidate_line(i + 1, outcomes[i]));
-    append_piece(&text, "\r\n\r\n", format_resource_text(IDS_RUNTIME_ADVICE, inserts));
-    return MessageBoxA(nullptr, text.get(), title, MB_ICONERROR);
+        append_piece(&text, L"\r\n", candidate_line(i + 1, outcomes[i]));
+    append_piece(&text, L"\r\n\r\n", format_resource_text(IDS_RUNTIME_ADVICE, inserts));
+    return show_message(text.get(), title, MB_ICONERROR);
 }

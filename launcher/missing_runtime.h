@@ -23,13 +23,16 @@ struct CandidateOutcome {
     char library[MAX_PATH + 1] = "";
     long vm_result = 0;
     char vm_words[kVmWordsShown] = "";
+    char file[MAX_PATH + 1] = "";    // the file that code is about (a jvm.dll); empty when none
 };
 
 // Notes why the candidate gave no runtime, unless a fact that says more is
 // noted already: a runtime file that was there but failed says more than
 // a missing one, which says more than a missing place or variable. Among
-// equals the first noted stays.
-void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code = 0);
+// equals the first noted stays. `file` names the file the code is about,
+// for the system's text ("%1 is not a valid Win32 application."); one that
+// does not fit is left out.
+void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code = 0, const char* file = nullptr);
 
 // Notes a runtime passed over for its version `version`, outside `bound`
 // (IDS_REASON_JAVA_TOO_OLD or IDS_REASON_JAVA_TOO_NEW), as note_outcome does.

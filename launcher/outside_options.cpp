@@ -7,6 +7,7 @@
 #include "exact_ansi.h"
 #include "message_boxes.h"
 #include "owners.h"
+#include "string_convert.h"
 #include "resource.h"
 #include "trace.h"
 
@@ -99,7 +100,7 @@ bool names_one_of(const char* words, const char* value)
 
 // The options files' option `index` and the line saying where it is from
 // (LocalFree), or null.
-char* file_option_line(const FileJvmOptions* options, int index, const char* option)
+wchar_t* file_option_line(const FileJvmOptions* options, int index, const char* option)
 {
     const char* file = index < options->installation_count ? options->installation_path.get()
                                                            : options->user_path.get();
@@ -110,7 +111,7 @@ char* file_option_line(const FileJvmOptions* options, int index, const char* opt
 }
 
 // The line saying that `value` comes from variable `name` (LocalFree), or null.
-char* variable_line(const char* name, const char* value)
+wchar_t* variable_line(const char* name, const char* value)
 {
     DWORD_PTR inserts[2] = {reinterpret_cast<DWORD_PTR>(value), reinterpret_cast<DWORD_PTR>(name)};
     return format_resource_text(IDS_OPTION_IN_VARIABLE, inserts);
@@ -118,7 +119,7 @@ char* variable_line(const char* name, const char* value)
 
 // Appends the lines of the outside options to *text: with `named_only`,
 // those the words name; at most kShownOptions. Returns how many there were.
-int append_outside_options(unique_malloc<char>* text, const FileJvmOptions* options, const char* words,
+int append_outside_options(unique_malloc<wchar_t>* text, const FileJvmOptions* options, const char* words,
                            bool named_only)
 {
     int shown = 0;
@@ -127,14 +128,14 @@ int append_outside_options(unique_malloc<char>* text, const FileJvmOptions* opti
         if (named_only && !names_option(words, option, strlen(option)))
             continue;
         if (shown++ < kShownOptions)
-            append_piece(text, "\r\n", file_option_line(options, i, option));
+            append_piece(text, L"\r\n", file_option_line(options, i, option));
     }
     for (const char* name : kVmVariables) {
         unique_malloc<char> value(variable_value(name));
         if (!value || (named_only && !names_one_of(words, value.get())))
             continue;
         if (shown++ < kShownOptions)
-            append_piece(text, "\r\n", variable_line(name, value.get()));
+            append_piece(text, L"\r\n", variable_line(name, value.get()));
     }
     return shown;
 }
@@ -176,27 +177,29 @@ int show_refused_options_box(const FileJvmOptions* options, const char* runtime,
                              const char* title)
 {
     DWORD_PTR inserts[3] = {reinterpret_cast<DWORD_PTR>(kDisplayName), reinterpret_cast<DWORD_PTR>(runtime), 0};
-    unique_hlocal<char> first(format_resource_text(IDS_OPTIONS_REFUSED, inserts));
+    unique_hlocal<wchar_t> first(format_resource_text(IDS_OPTIONS_REFUSED, inserts));
     if (!first)
         return 0;
-    unique_malloc<char> text(static_cast<char*>(calloc(1, 1)));
-    append_text(&text, "", first.get());
+    unique_malloc<wchar_t> text(static_cast<wchar_t*>(calloc(1, sizeof(wchar_t))));
+    append_text(&text, L"", first.get());
 
     // The VM's first lines, without the empty ones.
     unique_malloc<char> copy(static_cast<char*>(malloc(strlen(words) + 1)));
     if (copy) {
         memcpy(copy.get(), words, strlen(words) + 1);
-        const char* separator = "\r\n\r\n";
+        const wchar_t* separator = L"\r\n\r\n";
         int lines = 0;
         for (char* line = strtok(copy.get(), "\r\n"); line != nullptr && lines < kShownWordLines;
              line = strtok(nullptr, "\r\n"), ++lines) {
-            append_text(&text, separator, line);
-            separator = "\r\n";
+            unique_malloc<wchar_t> wide(ansi_to_wide(line));
+            if (wide)
+                append_text(&text, separator, wide.get());
+            separator = L"\r\n";
         }
     }
 
     DWORD_PTR name_insert[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
-    append_piece(&text, "\r\n\r\n", format_resource_text(IDS_OPTIONS_OUTSIDE, name_insert));
+    append_piece(&text, L"\r\n\r\n", format_resource_text(IDS_OPTIONS_OUTSIDE, name_insert));
     if (append_outside_options(&text, options, words, true) == 0)
         append_outside_options(&text, options, words, false);
 
@@ -204,11 +207,11 @@ int show_refused_options_box(const FileJvmOptions* options, const char* runtime,
     inserts[1] = reinterpret_cast<DWORD_PTR>(installation);
     if (options->user_path) {
         inserts[2] = reinterpret_cast<DWORD_PTR>(options->user_path.get());
-        append_piece(&text, "\r\n\r\n", format_resource_text(IDS_OPTIONS_ADVICE, inserts));
+        append_piece(&text, L"\r\n\r\n", format_resource_text(IDS_OPTIONS_ADVICE, inserts));
     } else {
-        append_piece(&text, "\r\n\r\n", format_resource_text(IDS_OPTIONS_ADVICE_ONE_FILE, inserts));
+        append_piece(&text, L"\r\n\r\n", format_resource_text(IDS_OPTIONS_ADVICE_ONE_FILE, inserts));
     }
     if (!text)
-        return MessageBoxA(nullptr, first.get(), title, MB_ICONERROR);
-    return MessageBoxA(nullptr, text.get(), title, MB_ICONERROR);
+        return show_message(first.get(), title, MB_ICONERROR);
+    return show_message(text.get(), title, MB_ICONERROR);
 }

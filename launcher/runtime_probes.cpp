@@ -18,8 +18,9 @@
 
 namespace {
 
-// The result of trying `what` at `path`, traced, and passed on unchanged.
-DWORD traced(DWORD result, const SearchStep* step, const char* what, const char* path)
+// The result of trying `what` at `path`, traced, and passed on unchanged;
+// kProgramNotThere is traced as `not_there` says, without its code.
+DWORD traced(DWORD result, const SearchStep* step, const char* what, const char* path, const char* not_there)
 {
     if (*step == SearchStep::kStarted)
         trace("%s %s: the application was started", what, path);
@@ -27,10 +28,16 @@ DWORD traced(DWORD result, const SearchStep* step, const char* what, const char*
         trace("%s %s: the Java VM refused options from outside the launcher, nothing started", what, path);
     else if (*step == SearchStep::kStop)
         trace_result(result, "%s %s: the application was started, then a step failed", what, path);
+    else if (result == kProgramNotThere)
+        trace("%s %s, nothing started: %s", what, path, not_there);
     else
         trace_result(result, "%s %s, nothing started", what, path);
     return result;
 }
+
+// How a try that found nothing is traced.
+const char kNoFile[] = "not found";
+const char kNoRuntimeInside[] = "no Java runtime in it (no jvm.dll, no javaw.exe, no java.exe)";
 
 const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 
@@ -92,11 +99,11 @@ void note_vm_result(CandidateOutcome* outcome, const char* library, DWORD result
     case kMainNotReached: note_outcome(outcome, IDS_REASON_MAIN_NOT_REACHED); break;
     case ERROR_OUTOFMEMORY:
         // No memory for the option records, before the VM.
-        note_outcome(outcome, IDS_REASON_OTHER, result);
+        note_outcome(outcome, IDS_REASON_OTHER, result, library);
         break;
     default:
         // The loader's codes, and GetProcAddress's for a library without JNI_CreateJavaVM.
-        note_outcome(outcome, IDS_REASON_NOT_LOADED, result);
+        note_outcome(outcome, IDS_REASON_NOT_LOADED, result, library);
         break;
     }
 }
@@ -110,7 +117,7 @@ void note_process_result(CandidateOutcome* outcome, const char* program, bool se
     else if (result == ERROR_FILENAME_EXCED_RANGE)
         note_outcome(outcome, IDS_REASON_COMMAND_TOO_LONG);
     else
-        note_outcome(outcome, IDS_REASON_OTHER, result);
+        note_outcome(outcome, IDS_REASON_OTHER, result, program);
 }
 
 // The in-process start of `library` (Java home `home`, may be null),
@@ -122,7 +129,8 @@ DWORD try_library(HostContext* host, const char* library, const char* home, Sear
     if (is_file(library) && !java_version_allowed(host, home, library, outcome))
         return kErrorJavaVersion;
     VmFailure failure;
-    DWORD result = traced(start_vm_in_process(host, library, home, step, &failure), step, "in-process start", library);
+    DWORD result =
+        traced(start_vm_in_process(host, library, home, step, &failure), step, "in-process start", library, kNoFile);
     if (*step != SearchStep::kStarted)
         note_vm_result(outcome, library, result, failure);
     return result;
@@ -135,7 +143,7 @@ DWORD try_program(HostContext* host, const char* program, const char* home, Sear
 {
     if (is_file(program) && !java_version_allowed(host, home, program, outcome))
         return kErrorJavaVersion;
-    DWORD result = traced(start_java_process(host, program, false, step), step, "external start", program);
+    DWORD result = traced(start_java_process(host, program, false, step), step, "external start", program, kNoFile);
     if (!search_ends(*step))
         note_process_result(outcome, program, false, result);
     return result;
@@ -179,7 +187,7 @@ DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_pro
     if (length >= kJreLength && _stricmp(directory + length - kJreLength, kJreDirectory) != 0) {
         memcpy(suffix, kJreDirectory, sizeof kJreDirectory);
         DWORD result = traced(probe_java_directory(host, candidate, allow_in_process, step, outcome), step,
-                              "directory", candidate);
+                              "directory", candidate, kNoRuntimeInside);
         if (search_ends(*step))
             return result;
     }
@@ -294,7 +302,8 @@ DWORD probe_registry_hive(HostContext* host, HKEY root, SearchStep* step, Candid
     unique_hkey key;
     LSTATUS status = RegOpenKeyExA(root, kRegistrationKey, 0, KEY_QUERY_VALUE, key.put());
     if (status != ERROR_SUCCESS) {
-        trace_result(static_cast<DWORD>(status), "registry key %s not opened", kRegistrationKey);
+        trace_result(static_cast<DWORD>(status), "registry key %s not opened%s", kRegistrationKey,
+                     status == ERROR_FILE_NOT_FOUND ? ", so no Java runtime is registered there" : "");
         note_registry_failure(outcome, static_cast<DWORD>(status));
         return static_cast<DWORD>(status);
     }

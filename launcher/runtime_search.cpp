@@ -50,15 +50,16 @@ struct Candidate {
     UINT place;
     const char* place_name;
 };
+// The trace words them as the English box does, with the registry hive.
 const Candidate kCandidates[] = {
-    {"the current directory", IDS_CANDIDATE_OWN_FOLDER, nullptr},
-    {"JAVA_HOME", IDS_CANDIDATE_VARIABLE, "JAVA_HOME"},
-    {"JRE_HOME", IDS_CANDIDATE_VARIABLE, "JRE_HOME"},
-    {"JDK_HOME", IDS_CANDIDATE_VARIABLE, "JDK_HOME"},
-    {"HKEY_CURRENT_USER registration", IDS_CANDIDATE_USER_REGISTRATION, nullptr},
-    {"HKEY_LOCAL_MACHINE registration", IDS_CANDIDATE_MACHINE_REGISTRATION, nullptr},
-    {"javaw.exe on the search path", IDS_CANDIDATE_SEARCH_PATH, "javaw.exe"},
-    {"java.exe on the search path", IDS_CANDIDATE_SEARCH_PATH, "java.exe"},
+    {"the program's folder", IDS_CANDIDATE_OWN_FOLDER, nullptr},
+    {"variable JAVA_HOME", IDS_CANDIDATE_VARIABLE, "JAVA_HOME"},
+    {"variable JRE_HOME", IDS_CANDIDATE_VARIABLE, "JRE_HOME"},
+    {"variable JDK_HOME", IDS_CANDIDATE_VARIABLE, "JDK_HOME"},
+    {"Java registered for this user (HKEY_CURRENT_USER)", IDS_CANDIDATE_USER_REGISTRATION, nullptr},
+    {"Java registered for this computer (HKEY_LOCAL_MACHINE)", IDS_CANDIDATE_MACHINE_REGISTRATION, nullptr},
+    {"javaw.exe on PATH", IDS_CANDIDATE_SEARCH_PATH, "javaw.exe"},
+    {"java.exe on PATH", IDS_CANDIDATE_SEARCH_PATH, "java.exe"},
 };
 constexpr int kCandidateCount = sizeof kCandidates / sizeof kCandidates[0];
 
@@ -127,7 +128,7 @@ DWORD find_runtime_and_start_application(HostContext* host, bool in_own_director
         // Still in the directory the host inherited (a download folder,
         // say): no runtime is taken from there.
         if (!in_own_directory && depends_on_current_directory(index)) {
-            trace("candidate %d, %s, passed over: the launcher's directory could not be entered", index,
+            trace("candidate %d, %s, not tried: the program's folder could not be made the working folder", index,
                   candidate.trace_name);
             note_passed_over(index, own_path, outcome);
             continue;
@@ -151,7 +152,14 @@ DWORD find_runtime_and_start_application(HostContext* host, bool in_own_director
                          candidate.trace_name);
             return result;
         }
-        trace_result(result, "candidate %d, %s, started nothing", index, candidate.trace_name);
+        if (result == kProgramNotThere)
+            trace("candidate %d, %s, started nothing: no Java runtime found there", index, candidate.trace_name);
+        else
+            trace_result(result, "candidate %d, %s, started nothing%s", index, candidate.trace_name,
+                         candidate.place == IDS_CANDIDATE_SEARCH_PATH &&
+                                 (result == ERROR_FILE_NOT_FOUND || result == ERROR_PATH_NOT_FOUND)
+                             ? ", not found on PATH"
+                             : "");
     }
     trace("no candidate started the application: the missing-runtime message");
 

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "application.h"
 #include "channel.h"
@@ -83,25 +84,23 @@ FILETIME start_time()
 }
 
 // The crash prompt's text followed by the paragraph that names HotSpot's
-// crash report `report`: a new text (free()), or null when a piece could
-// not be formed.
-char* prompt_with_report(const char* report)
+// crash report `report`: a new UTF-16 text (free()), or null when a piece
+// could not be formed.
+wchar_t* prompt_with_report(const char* report)
 {
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
-    unique_hlocal<char> prompt(format_resource_text(IDS_CRASH_PROMPT, inserts));
+    unique_hlocal<wchar_t> prompt(format_resource_text(IDS_CRASH_PROMPT, inserts));
     DWORD_PTR report_inserts[1] = {reinterpret_cast<DWORD_PTR>(report)};
-    unique_hlocal<char> paragraph(format_resource_text(IDS_CRASH_REPORT, report_inserts));
+    unique_hlocal<wchar_t> paragraph(format_resource_text(IDS_CRASH_REPORT, report_inserts));
     if (!prompt || !paragraph)
         return nullptr;
-    static const char kBetween[] = "\r\n\r\n";
-    size_t prompt_length = strlen(prompt.get()), between = sizeof kBetween - 1, rest = strlen(paragraph.get()) + 1;
-    char* text = static_cast<char*>(malloc(prompt_length + between + rest));
-    if (text == nullptr)
+    size_t length = wcslen(prompt.get()) + 1;
+    unique_malloc<wchar_t> text(static_cast<wchar_t*>(malloc(length * sizeof(wchar_t))));
+    if (!text)
         return nullptr;
-    memcpy(text, prompt.get(), prompt_length);
-    memcpy(text + prompt_length, kBetween, between);
-    memcpy(text + prompt_length + between, paragraph.get(), rest);
-    return text;
+    wmemcpy(text.get(), prompt.get(), length);
+    append_text(&text, L"\r\n\r\n", paragraph.get());
+    return text.release();
 }
 
 // The crash prompt, with a paragraph naming HotSpot's report of process
@@ -111,7 +110,7 @@ char* prompt_with_report(const char* report)
 int show_crash_prompt(const char* own_path, DWORD process_id, const FILETIME& since)
 {
     char report[MAX_PATH + 1];
-    unique_malloc<char> text;
+    unique_malloc<wchar_t> text;
     if (find_crash_report(own_path, process_id, since, report)) {
         trace("crash report %s", report);
         text.reset(prompt_with_report(report));
@@ -119,7 +118,7 @@ int show_crash_prompt(const char* own_path, DWORD process_id, const FILETIME& si
         trace("no crash report hs_err_pid%lu.log beside the launcher or in the temporary directory", process_id);
     }
     if (text)
-        return MessageBoxA(nullptr, text.get(), own_path, MB_ICONWARNING | MB_YESNO);
+        return show_message(text.get(), own_path, MB_ICONWARNING | MB_YESNO);
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     return show_resource_message(IDS_CRASH_PROMPT, inserts, own_path, MB_ICONWARNING | MB_YESNO);
 }
@@ -164,11 +163,13 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
     FILETIME started = start_time();
     PROCESS_INFORMATION host;
     if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, &host)) {
-        trace_result(error, "runtime host not started, command line %s", line.get());
+        trace_result(error, "runtime host %s not started, command line (run.exe is a placeholder the host skips) %s",
+                     own_path, line.get());
         *cycle_exit_code = error;
         return false;
     }
-    trace("runtime host started, process %lu, command line %s", host.dwProcessId, line.get());
+    trace("runtime host %s started, process %lu, command line (run.exe is a placeholder the host skips) %s", own_path,
+          host.dwProcessId, line.get());
     CloseHandle(host.hThread);
     line.reset();
     // Now the host's end of the pipe is the only one: its closing is end of file.
@@ -183,7 +184,8 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
           watched_id != host.dwProcessId ? "reported over the channel, resumed"
           : not_resumed                  ? "the runtime host: the reported application could not be resumed and was ended"
           : nothing_started              ? "the runtime host: it started no application"
-                                         : "the runtime host: no usable record");
+                                         : "the runtime host: no usable record of an application came over the "
+                                           "channel (none was sent, or its process or thread could not be opened)");
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
     if (not_resumed)
         show_resource_message(IDS_NOT_RESUMED, inserts, own_path, MB_ICONERROR);

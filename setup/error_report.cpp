@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "exact_ansi.h"
 #include "last_error.h"
@@ -10,6 +11,7 @@
 #include "program_name.h"
 #include "resource.h"
 #include "setup_options.h"
+#include "string_convert.h"
 
 namespace {
 
@@ -37,7 +39,9 @@ UINT hint_string(DWORD hint, bool* names_folder)
     case kHintNotASetup: return IDS_HINT_NOT_A_SETUP;
     case kHintDiskFull: return setup_options.xzdec ? IDS_HINT_DISK_FULL_HERE : IDS_HINT_DISK_FULL_TEMP;
     case kHintAccessDenied: return IDS_HINT_ACCESS_DENIED;
-    case kHintPathTooLong: return IDS_HINT_PATH_TOO_LONG;
+    // The step names the temporary folder; with --xzdec the path is the
+    // current folder's, for which the report's code says enough.
+    case kHintPathTooLong: return setup_options.xzdec ? 0 : IDS_HINT_PATH_TOO_LONG;
     case kHintCommandTooLong: return IDS_HINT_COMMAND_TOO_LONG;
     case kHintOutOfMemory: return IDS_HINT_OUT_OF_MEMORY;
     default: return 0;
@@ -47,7 +51,7 @@ UINT hint_string(DWORD hint, bool* names_folder)
 // The next step for the failure recorded with `code`, formatted into
 // `hint` (released with LocalFree); stays empty when the record holds
 // another code, its cause has no step, or the text cannot be had.
-void format_hint(DWORD code, unique_hlocal<char>* hint)
+void format_hint(DWORD code, unique_hlocal<wchar_t>* hint)
 {
     if (last_error_code() != code)
         return;
@@ -58,24 +62,26 @@ void format_hint(DWORD code, unique_hlocal<char>* hint)
     char folder[MAX_PATH + 1] = "";
     if (names_folder && !read_package_folder(folder))
         return;
-    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(folder)};
-    format_string_resource(id, inserts, hint);
+    unique_malloc<wchar_t> wide_folder(ansi_to_wide(folder));
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(wide_folder.get())};
+    if (wide_folder)
+        format_string_resource(id, inserts, hint);
 }
 
 // `report` and, a blank line below it, `hint`, in a new heap string; null
 // when it cannot be allocated.
-char* join_paragraphs(const char* report, const char* hint)
+wchar_t* join_paragraphs(const wchar_t* report, const wchar_t* hint)
 {
-    size_t report_length = strlen(report), hint_length = strlen(hint);
-    bool line_ended = report_length >= 2 && memcmp(report + report_length - 2, "\r\n", 2) == 0;
-    const char* gap = line_ended ? "\r\n" : "\r\n\r\n";
-    size_t gap_length = strlen(gap);
-    char* text = static_cast<char*>(malloc(report_length + gap_length + hint_length + 1));
+    size_t report_length = wcslen(report), hint_length = wcslen(hint);
+    bool line_ended = report_length >= 2 && report[report_length - 2] == L'\r' && report[report_length - 1] == L'\n';
+    const wchar_t* gap = line_ended ? L"\r\n" : L"\r\n\r\n";
+    size_t gap_length = wcslen(gap);
+    wchar_t* text = static_cast<wchar_t*>(malloc((report_length + gap_length + hint_length + 1) * sizeof(wchar_t)));
     if (text == nullptr)
         return nullptr;
-    memcpy(text, report, report_length);
-    memcpy(text + report_length, gap, gap_length);
-    memcpy(text + report_length + gap_length, hint, hint_length + 1);
+    wmemcpy(text, report, report_length);
+    wmemcpy(text + report_length, gap, gap_length);
+    wmemcpy(text + report_length + gap_length, hint, hint_length + 1);
     return text;
 }
 
@@ -85,18 +91,21 @@ DWORD show_error_report(DWORD code)
 {
     if (setup_options.quiet)
         return code;
-    unique_hlocal<char> code_text;
-    if (!system_text(code, &code_text))
+    // setup does not know which file a system text's insert would name.
+    unique_hlocal<wchar_t> code_text;
+    if (!system_text(code, nullptr, &code_text))
         return code;
 
     const char* file = last_error_file();
     const char* title = program_title();
-    unique_hlocal<char> report;
-    if (file != nullptr) {
+    unique_hlocal<wchar_t> report;
+    unique_malloc<wchar_t> wide_title(ansi_to_wide(program_title_or_fallback()));
+    unique_malloc<wchar_t> wide_file(file != nullptr ? ansi_to_wide(file) : nullptr);
+    if (wide_title && wide_file) {
         DWORD_PTR inserts[5] = {
-            reinterpret_cast<DWORD_PTR>(program_title_or_fallback()),
+            reinterpret_cast<DWORD_PTR>(wide_title.get()),
             code,
-            reinterpret_cast<DWORD_PTR>(file),
+            reinterpret_cast<DWORD_PTR>(wide_file.get()),
             static_cast<DWORD_PTR>(static_cast<LONG_PTR>(last_error_line())),
             reinterpret_cast<DWORD_PTR>(code_text.get()),
         };
@@ -105,15 +114,16 @@ DWORD show_error_report(DWORD code)
         UINT id = last_error_code() == code ? IDS_ERROR_REPORT : IDS_ERROR_REPORT_UNRECORDED;
         format_string_resource(id, inserts, &report);
     }
-    const char* text = report ? report.get() : code_text.get();
-    unique_hlocal<char> hint;
+    const wchar_t* text = report ? report.get() : code_text.get();
+    unique_hlocal<wchar_t> hint;
     format_hint(code, &hint);
-    unique_malloc<char> with_hint(hint ? join_paragraphs(text, hint.get()) : nullptr);
+    unique_malloc<wchar_t> with_hint(hint ? join_paragraphs(text, hint.get()) : nullptr);
     if (with_hint)
         text = with_hint.get();
     // A box that could not be shown (no desktop, say) is no report: the run
-    // must not end as a success then.
-    if (MessageBoxA(nullptr, text, title, MB_ICONERROR) == 0)
+    // must not end as a success then. Without a title the caption is the
+    // system's default.
+    if (MessageBoxW(nullptr, text, title != nullptr ? wide_title.get() : nullptr, MB_ICONERROR) == 0)
         return code;
     return 0;
 }

@@ -636,12 +636,13 @@ bool wow64_question_allows_install()
     char path[MAX_PATH + 1];
     if (!read_module_path(path))
         return true;
-    char question[kStringResourceChars];
-    if (!load_string_resource(IDS_WOW64_QUESTION, question))
+    wchar_t question[kStringResourceChars];
+    unique_malloc<wchar_t> caption(ansi_to_wide(path));
+    if (!caption || !load_string_resource(IDS_WOW64_QUESTION, question))
         return true;
     // A box that cannot be shown is a failed probe like the others: the
     // install goes on rather than ending silently as if No had been answered.
-    int answer = MessageBoxA(nullptr, question, path, MB_YESNO | MB_ICONQUESTION);
+    int answer = MessageBoxW(nullptr, question, caption.get(), MB_YESNO | MB_ICONQUESTION);
     return answer == IDYES || answer == 0;
 }
 

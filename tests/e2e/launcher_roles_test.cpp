@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "programs.h"
 
@@ -172,17 +173,25 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The fallback of the missing-runtime message: the system's text for the
-// error, a text with inserts as it is; no box for a code without text.
-TEST(LauncherMessage, TheSystemTextOfAnErrorIsShownAsItIs)
+// error, a text with inserts with an ellipsis for them (the fallback knows
+// no file), never a literal "%1"; no box for a code without text.
+TEST(LauncherMessage, TheSystemTextOfAnErrorIsShownWithItsInsertsUnnamed)
 {
     for (DWORD code : {static_cast<DWORD>(ERROR_BAD_EXE_FORMAT), static_cast<DWORD>(ERROR_ACCESS_DENIED), DWORD{0x2000ABCD}}) {
-        char* expected = nullptr;
+        char* as_it_is = nullptr;
         bool has_text = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                       nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&expected), 0,
+                                       nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&as_it_is), 0,
                                        nullptr) != 0;
-        std::string text = has_text ? expected : "";
-        LocalFree(expected);
+        std::string raw = has_text ? as_it_is : "";
+        LocalFree(as_it_is);
+        std::vector<DWORD_PTR> unnamed(99, reinterpret_cast<DWORD_PTR>(L"\u2026"));
+        wchar_t* filled = nullptr;
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&filled), 0,
+                       reinterpret_cast<va_list*>(unnamed.data()));
+        std::string text = filled != nullptr ? utf8_of(filled) : "";
+        LocalFree(filled);
         TemporaryDirectory temp;
         std::wstring output = temp.path() + L"\\probe.txt";
         ProgramRun run;
@@ -194,7 +203,7 @@ TEST(LauncherMessage, TheSystemTextOfAnErrorIsShownAsItIs)
                                         30000);
         ASSERT_TRUE(done.ended) << code << ": " << done.failure;
         if (code == ERROR_BAD_EXE_FORMAT) {
-            EXPECT_NE(text.find("%1"), std::string::npos) << "193 no longer tests a text with an insert";
+            EXPECT_NE(raw.find("%1"), std::string::npos) << "193 no longer tests a text with an insert";
         }
         if (!has_text) {
             EXPECT_EQ(value_of(read_key_values(output), "message"), "0");
@@ -202,6 +211,7 @@ TEST(LauncherMessage, TheSystemTextOfAnErrorIsShownAsItIs)
         }
         EXPECT_EQ(done.boxes[0].caption, utf8_of(run.application));
         EXPECT_EQ(done.boxes[0].text, text);
+        EXPECT_EQ(done.boxes[0].text.find("%1"), std::string::npos);
         EXPECT_EQ(done.boxes[0].icon, "error");
         EXPECT_EQ(value_of(read_key_values(output), "message"), "1");
     }

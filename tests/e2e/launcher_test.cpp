@@ -373,8 +373,8 @@ const char kMissingRuntime[] =
     "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run Brackmoor VC.";
 const char kRuntimeAdvice[] =
     "Reinstall Brackmoor VC, or set the environment variable JAVA_HOME to the folder of a Java runtime for 64-bit "
-    "Windows. To send support the details, set BRACKMOOR_LAUNCHER_TRACE=1, start Brackmoor VC again and send the "
-    "file %TEMP%\\BrackmoorVC-launcher.log.";
+    "Windows. To send the details to support, set the environment variable BRACKMOOR_LAUNCHER_TRACE to 1, start "
+    "Brackmoor VC again and send the file %TEMP%\\BrackmoorVC-launcher.log.";
 constexpr DWORD kNoRuntimeExitCode = 1157;
 
 std::string missing_runtime_text(const std::vector<std::string>& lines)
@@ -385,12 +385,15 @@ std::string missing_runtime_text(const std::vector<std::string>& lines)
     return text + "\r\n\r\n" + kRuntimeAdvice;
 }
 
-// The system's text for `code` as a line shows it: without its line end.
-std::string system_text(DWORD code)
+// The system's text for `code` as a line shows it: without its line end,
+// its insert filled with `file`.
+std::string system_text(DWORD code, const char* file)
 {
     char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(file)};
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                   nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&text), 0,
+                   reinterpret_cast<va_list*>(inserts));
     std::string words = text != nullptr ? text : "";
     LocalFree(text);
     while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
@@ -414,7 +417,7 @@ TEST_F(Launcher, NoRuntimeAnywhereSaysWhereItLookedAndEndsWithItsOwnCode)
     const MessageBoxSeen& box = done.boxes[0];
     EXPECT_EQ(box.caption, utf8_of(launcher_));
     EXPECT_EQ(box.text, missing_runtime_text({
-                            "1. The launcher's folder, " + app() + ": no Java runtime in it (no jvm.dll, no java.exe)",
+                            "1. The program's folder (" + app() + "): no Java runtime in it (no jvm.dll, no javaw.exe, no java.exe)",
                             "2. Variable JAVA_HOME: not set",
                             "3. Variable JRE_HOME: not set",
                             "4. Variable JDK_HOME: not set",
@@ -454,14 +457,15 @@ TEST_F(Launcher, TheMissingRuntimeBoxTellsWhyEachPlaceGaveNoRuntime)
     ASSERT_EQ(done.boxes.size(), 1u);
     EXPECT_EQ(done.boxes[0].text,
               missing_runtime_text({
-                  "1. The launcher's folder, " + app() + ": the Java VM could not be created",
-                  "2. Variable JAVA_HOME, " + utf8_of(no_jvm) + ": no Java runtime in it (no jvm.dll, no java.exe)",
-                  "3. Variable JRE_HOME, " + utf8_of(jre_32) +
-                      "\\: its jvm.dll is for 32-bit Windows; this launcher needs a 64-bit Java runtime",
-                  "4. Variable JDK_HOME, " + utf8_of(missing) + ": no such folder",
-                  "5. Java registered for this user, " + utf8_of(gone) + ": no such folder",
-                  "6. Java registered for this computer, " + utf8_of(broken) +
-                      ": jvm.dll would not load: " + system_text(ERROR_BAD_EXE_FORMAT),
+                  "1. The program's folder (" + app() + "): the Java VM could not be created",
+                  "2. Variable JAVA_HOME (" + utf8_of(no_jvm) + "): no Java runtime in it (no jvm.dll, no javaw.exe, no java.exe)",
+                  "3. Variable JRE_HOME (" + utf8_of(jre_32) +
+                      "\\): its jvm.dll is for 32-bit Windows; this program needs a 64-bit Java runtime",
+                  "4. Variable JDK_HOME (" + utf8_of(missing) + "): no such folder",
+                  "5. Java registered for this user (" + utf8_of(gone) + "): no such folder",
+                  // The system's "%1 is not a valid Win32 application." names the file.
+                  "6. Java registered for this computer (" + utf8_of(broken) +
+                      "): jvm.dll would not load: " + system_text(ERROR_BAD_EXE_FORMAT, "jvm.dll"),
                   "7. javaw.exe on PATH: javaw.exe not found",
                   "8. java.exe on PATH: java.exe not found",
               }));
@@ -490,11 +494,11 @@ TEST_F(Launcher, TheMissingRuntimeBoxNamesAMissingMainClassAndPlacesThatDoNotFit
     std::string shown_deep = utf8_of(deep.substr(0, 33)) + "..." + utf8_of(deep.substr(150 - 64));
     EXPECT_EQ(done.boxes[0].text,
               missing_runtime_text({
-                  "1. The launcher's folder, " + app() + ": the application's main class is missing",
+                  "1. The program's folder (" + app() + "): the application's main class is missing",
                   "2. Variable JAVA_HOME: the path is too long",
                   "3. Variable JRE_HOME: not set",
-                  "4. Variable JDK_HOME, " + shown_deep + ": no such folder",
-                  "5. Java registered for this user, " + utf8_of(library) + ": no jvm.dll",
+                  "4. Variable JDK_HOME (" + shown_deep + "): no such folder",
+                  "5. Java registered for this user (" + utf8_of(library) + "): no jvm.dll",
                   "6. Java registered for this computer: no Java runtime registered",
                   "7. javaw.exe on PATH: javaw.exe not found",
                   "8. java.exe on PATH: java.exe not found",
@@ -607,14 +611,14 @@ TEST_P(InheritedDirectory, GivesNoRuntimeWhenTheHostStaysThere)
         EXPECT_EQ(done.exit_code, kNoRuntimeExitCode);
         EXPECT_EQ(done.boxes[0].text,
                   missing_runtime_text({
-                      "1. The launcher's folder, " + app() + ": could not be entered",
+                      "1. The program's folder (" + app() + "): could not be made the working folder",
                       "2. Variable JAVA_HOME: not set",
                       "3. Variable JRE_HOME: not set",
                       "4. Variable JDK_HOME: not set",
                       "5. Java registered for this user: no Java runtime registered",
                       "6. Java registered for this computer: no Java runtime registered",
-                      "7. javaw.exe on PATH: not tried: the launcher's folder could not be entered",
-                      "8. java.exe on PATH: not tried: the launcher's folder could not be entered",
+                      "7. javaw.exe on PATH: not tried: the program's folder could not be made the working folder",
+                      "8. java.exe on PATH: not tried: the program's folder could not be made the working folder",
                   }));
     }
 }

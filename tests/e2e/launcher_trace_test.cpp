@@ -96,16 +96,22 @@ TEST_F(Trace, WithoutARuntimeEveryCandidateIsWrittenWithItsCode)
     EXPECT_GE(find_line(lines, "host: options file " + escaped(utf8_of(data_.path())) +
                                    R"(\\Brackmoor VC\\BrackmoorVC\.vmoptions: absent)"),
               0);
-    const char* const candidates[] = {
-        "the current directory",          "JAVA_HOME",
-        "JRE_HOME",                       "JDK_HOME",
-        "HKEY_CURRENT_USER registration", "HKEY_LOCAL_MACHINE registration",
-        "javaw.exe on the search path",   "java.exe on the search path",
+    // Each candidate named as the box names it, and why it gave nothing:
+    // what the code means there, then the code where one tells more.
+    const char* const candidates[][2] = {
+        {"the program's folder", ": no Java runtime found there"},
+        {"variable JAVA_HOME", R"(: 203 \(.+\))"},
+        {"variable JRE_HOME", R"(: 203 \(.+\))"},
+        {"variable JDK_HOME", R"(: 203 \(.+\))"},
+        {"Java registered for this user (HKEY_CURRENT_USER)", R"(: 2 \(.+\))"},
+        {"Java registered for this computer (HKEY_LOCAL_MACHINE)", R"(: 2 \(.+\))"},
+        {"javaw.exe on PATH", R"(, not found on PATH: 2 \(.+\))"},
+        {"java.exe on PATH", R"(, not found on PATH: 2 \(.+\))"},
     };
     int at = 0;
     for (int i = 0; i < 8; ++i) {
-        std::string name = std::to_string(i + 1) + ", " + escaped(candidates[i]);
-        at = find_line(lines, "host: candidate " + name + R"(, started nothing: [1-9]\d* \(.+\))", at);
+        std::string name = std::to_string(i + 1) + ", " + escaped(candidates[i][0]);
+        at = find_line(lines, "host: candidate " + name + ", started nothing" + candidates[i][1], at);
         EXPECT_GE(at, 0) << "candidate " << i + 1;
         if (at < 0)
             return;
@@ -114,9 +120,11 @@ TEST_F(Trace, WithoutARuntimeEveryCandidateIsWrittenWithItsCode)
     EXPECT_GE(find_line(lines, "host: in-process start " + escaped(app("\\bin\\client\\jvm.dll")) +
                                    R"(, nothing started: [23] \(.+\))"),
               0);
-    EXPECT_GE(find_line(lines, "host: external start " + escaped(app("\\bin\\java.exe")) +
-                                   R"(, nothing started: 120 \(.+\))"),
-              0);
+    // A program that is not there is not found, never "120 (Call not implemented.)".
+    EXPECT_GE(
+        find_line(lines, "host: external start " + escaped(app("\\bin\\java.exe")) + ", nothing started: not found"), 0);
+    EXPECT_EQ(find_line(lines, R"(.*: 120 \(.*)"), -1);
+    EXPECT_GE(find_line(lines, "host: registry key .* not opened, so no Java runtime is registered there: 2 .*"), 0);
     EXPECT_GE(find_line(lines, R"(host: JAVA_HOME is unset or empty: 203 \(.+\))"), 0);
     EXPECT_GE(find_line(lines, R"(host: external start of java\.exe, command line: java\.exe .*)"), 0);
     EXPECT_GE(find_line(lines, R"(host: no candidate started .*)"), 0);
@@ -124,6 +132,10 @@ TEST_F(Trace, WithoutARuntimeEveryCandidateIsWrittenWithItsCode)
     EXPECT_GE(reported, 0);
     EXPECT_GE(find_line(lines, R"(host: ends, exit code 1157)", reported), 0);
     EXPECT_GE(find_line(lines, R"(supervisor: watching process \d+ \(the runtime host: it started no application\))"),
+              0);
+    EXPECT_GE(find_line(lines, "supervisor: runtime host " + escaped(utf8_of(launcher_)) +
+                                   R"( started, process \d+, command line \(run\.exe is a placeholder the host skips\) )"
+                                   R"(run\.exe --channel=\d+ .*)"),
               0);
     EXPECT_GE(find_line(lines, R"(supervisor: process \d+ ended, exit code 1157)"), 0);
     EXPECT_GE(find_line(lines, R"(supervisor: no application was started: exit code 1157, no crash test)"), 0);

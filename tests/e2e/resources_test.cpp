@@ -37,20 +37,20 @@ const std::vector<StringEntry> kLauncherStrings = {
     {4, kNotResumed},
     {5, "Places searched, in this order:"},
     {6, "%1!d!. %2!s!: %3!s!"},
-    {7, "%1!d!. %2!s!, %3!s!: %4!s!"},
+    {7, "%1!d!. %2!s! (%3!s!): %4!s!"},
     {8, "Reinstall %1, or set the environment variable JAVA_HOME to the folder of a Java runtime for 64-bit Windows. "
-        "To send support the details, set BRACKMOOR_LAUNCHER_TRACE=1, start %1 again and send the file "
-        "%%TEMP%%\\BrackmoorVC-launcher.log."},
-    {10, "The launcher's folder"},
+        "To send the details to support, set the environment variable BRACKMOOR_LAUNCHER_TRACE to 1, start %1 again "
+        "and send the file %%TEMP%%\\BrackmoorVC-launcher.log."},
+    {10, "The program's folder"},
     {11, "Variable %1!s!"},
     {12, "Java registered for this user"},
     {13, "Java registered for this computer"},
     {14, "%1!s! on PATH"},
     {20, "not set"},
     {21, "no such folder"},
-    {22, "no Java runtime in it (no jvm.dll, no java.exe)"},
+    {22, "no Java runtime in it (no jvm.dll, no javaw.exe, no java.exe)"},
     {23, "no jvm.dll"},
-    {24, "its jvm.dll is for 32-bit Windows; this launcher needs a 64-bit Java runtime"},
+    {24, "its jvm.dll is for 32-bit Windows; this program needs a 64-bit Java runtime"},
     {25, "jvm.dll would not load: %1!s!"},
     {26, "%1!s! not found"},
     {27, "no Java runtime registered"},
@@ -59,8 +59,8 @@ const std::vector<StringEntry> kLauncherStrings = {
     {30, "the path is too long"},
     {31, "the application's main class is missing"},
     {32, "error %1!d!: %2!s!"},
-    {33, "could not be entered"},
-    {34, "not tried: the launcher's folder could not be entered"},
+    {33, "could not be made the working folder"},
+    {34, "not tried: the program's folder could not be made the working folder"},
 };
 #endif
 

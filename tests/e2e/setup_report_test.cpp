@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "case_names.h"
 #include "programs.h"
@@ -46,11 +47,11 @@ const char kHintDiskFullHere[] =
     "There is not enough free space for the installation package in %1. Free some space on that drive, or run the "
     "program from a folder on another drive.";
 const char kHintPathTooLong[] =
-    "A path that setup needs is too long. Set the TMP environment variable to a short folder such as C:\\Temp, or "
-    "move the program to a folder with a shorter path, and run it again.";
+    "The temporary folder's path is too long. Set the TMP environment variable to a folder with a short path, such "
+    "as C:\\Temp, and run setup again.";
 const char kHintCommandTooLong[] =
-    "The properties given on the command line make the Windows Installer's command line longer than Windows "
-    "allows. Pass fewer or shorter properties.";
+    "The properties given on the command line make the Windows Installer command line longer than Windows allows. "
+    "Pass fewer or shorter properties.";
 
 // The report as it was before it had next steps: the first paragraph, with
 // the system's text under it.
@@ -139,6 +140,20 @@ std::string system_text_as_it_is(DWORD code)
     return copy;
 }
 
+// The system's text for `code` with each insert an ellipsis, in UTF-8.
+std::string system_text_with_unnamed_inserts(DWORD code)
+{
+    std::vector<DWORD_PTR> inserts(99, reinterpret_cast<DWORD_PTR>(L"\u2026"));
+    wchar_t* text = nullptr;
+    if (!FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                        nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0,
+                        reinterpret_cast<va_list*>(inserts.data())))
+        return "<no system text>";
+    std::string copy = utf8_of(text);
+    LocalFree(text);
+    return copy;
+}
+
 // A failure's code and what the report shows for it, through setup-probe,
 // which records the code and ends as setup does (the real setup meets no
 // such code on its way).
@@ -156,7 +171,7 @@ void PrintTo(const CodeCase& c, std::ostream* os)
 
 class ReportOfACode : public testing::TestWithParam<CodeCase> {};
 
-TEST_P(ReportOfACode, ShowsTheSystemTextAsItIsOrNothingWithoutOne)
+TEST_P(ReportOfACode, ShowsTheSystemTextWithItsInsertsUnnamedOrNothingWithoutOne)
 {
     const CodeCase& c = GetParam();
     ProgramRun run = setup_run(test_directory() + L"\\setup-probe.exe", L"A=1");
@@ -173,8 +188,10 @@ TEST_P(ReportOfACode, ShowsTheSystemTextAsItIsOrNothingWithoutOne)
     const MessageBoxSeen& box = done.boxes[0];
     EXPECT_EQ(box.caption, "setup-probe");
     // The probe has no string table of its own: the report is the bare
-    // system text, as setup shows it when its format cannot be had.
-    EXPECT_EQ(box.text, system_text_as_it_is(c.code));
+    // system text, as setup shows it when its format cannot be had. Setup
+    // knows no file for an insert: it shows an ellipsis, never "%1".
+    EXPECT_EQ(box.text, system_text_with_unnamed_inserts(c.code));
+    EXPECT_EQ(box.text.find("%1"), std::string::npos);
     EXPECT_EQ(box.icon, "error");
 }
 

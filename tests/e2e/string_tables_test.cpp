@@ -65,9 +65,10 @@ bool inserts_of(const std::wstring& text, std::vector<std::wstring>* inserts)
 }
 
 // The words of an English text a translation keeps as they are: file and
-// variable names, paths, "64-bit", "x64", "JRE", "TMP", "PATH" (a word with
-// a digit, '_', '.', '\', '=' or '%', or of three or more capitals). Inserts
-// are not words.
+// variable names, paths, "x64", "JRE", "TMP", "PATH" (a word with a digit,
+// '_', '.', '\', '=' or '%', or of three or more capitals). A bit count
+// ("64-bit") is a word of the language, written as Windows writes it there
+// ("64-Bit", "64 bits", "64 ビット"). Inserts are not words.
 std::vector<std::wstring> kept_names(const std::wstring& english)
 {
     std::wstring plain;
@@ -101,7 +102,10 @@ std::vector<std::wstring> kept_names(const std::wstring& english)
         std::wstring word = plain.substr(start, at - start);
         while (!word.empty() && (word.back() == L'.' || word.back() == L'-'))
             word.pop_back();
-        bool marked = word.find_first_of(L"0123456789_.\\=%") != std::wstring::npos;
+        size_t digits = word.find_first_not_of(L"0123456789");
+        bool bit_count =
+            digits > 0 && digits != std::wstring::npos && word.compare(digits, std::wstring::npos, L"-bit") == 0;
+        bool marked = !bit_count && word.find_first_of(L"0123456789_.\\=%") != std::wstring::npos;
         bool capitals = word.size() >= 3 && std::all_of(word.begin(), word.end(), [](wchar_t c) {
                             return c >= L'A' && c <= L'Z';
                         });
@@ -350,7 +354,11 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         FaultCase{"FileNameTranslated", L"no jvm.dll", L"keine JVM-Bibliothek", true},
         FaultCase{"BitnessKept", L"for 64-bit Windows", L"für Windows (64-bit)", false},
-        FaultCase{"BitnessChanged", L"for 64-bit Windows", L"für 64-Bit-Windows", true},
+        FaultCase{"BitnessInTheLanguage", L"for 64-bit Windows", L"für 64-Bit-Windows", false},
+        FaultCase{"BitnessInAnotherScript", L"for 64-bit Windows", L"64\u00a0ビット版 Windows 用", false},
+        FaultCase{"ArchitectureNameLost", L"the x64 (64-bit) version", L"die 64-Bit-Version", true},
+        FaultCase{"NumberBesideTheBitCountLost", L"needs Java 17 on 64-bit Windows", L"braucht Java auf 64-Bit-Windows",
+                  true},
         FaultCase{"LonePercentAtTheEnd", L"100%%", L"100%", true},
         FaultCase{"LongerThanTheBuffers", L"Preparing the installation…", kLongText.c_str(), true}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
