@@ -46,6 +46,7 @@ struct LanguageCase {
     const char* missing_runtime;
     const char* search_heading; // the missing-runtime box's list of places
     const char* crash_prompt;
+    const char* crash_report;   // the paragraph after it that names HotSpot's crash report
 };
 
 constexpr LANGID kGermanTable = MAKELANGID(LANG_GERMAN, SUBLANG_NEUTRAL);
@@ -63,6 +64,8 @@ const char kGermanMissingRuntime[] =
     "Zum Ausführen von %1 wird ein Java Runtime Environment (JRE) oder Java Development Kit (JDK) benötigt.";
 const char kGermanSearchHeading[] = "Durchsuchte Speicherorte, in dieser Reihenfolge:";
 const char kGermanCrashPrompt[] = "Hoppla, %1 ist anscheinend abgestürzt!\n\nNeu starten?";
+const char kGermanCrashReport[] =
+    "Die Java-Laufzeitumgebung hat einen Absturzbericht geschrieben:\n%1!s!\nBitte senden Sie diese Datei an den Support.";
 
 const char kRussianReport[] = "Программа %1!s! обнаружила ошибку %2!d! в файле %3!s! в строке %4!d!:\n\n%5!s!";
 const char kRussianNotASetup[] =
@@ -75,6 +78,8 @@ const char kRussianMissingRuntime[] =
     "Для запуска %1 требуется Java Runtime Environment (JRE) или Java Development Kit (JDK).";
 const char kRussianSearchHeading[] = "Места поиска, в порядке проверки:";
 const char kRussianCrashPrompt[] = "Похоже, программа %1 аварийно завершилась.\n\nЗапустить её снова?";
+const char kRussianCrashReport[] =
+    "Среда выполнения Java записала отчёт о сбое:\n%1!s!\nОтправьте этот файл в службу поддержки.";
 
 const char kJapaneseReport[] = "%1!s! でエラー %2!d! が発生しました (ファイル %3!s!、%4!d! 行目)。\n\n%5!s!";
 const char kJapaneseNotASetup[] =
@@ -87,6 +92,8 @@ const char kJapaneseMissingRuntime[] =
     "%1 を実行するには、Java Runtime Environment (JRE) または Java Development Kit (JDK) が必要です。";
 const char kJapaneseSearchHeading[] = "次の場所をこの順序で検索しました:";
 const char kJapaneseCrashPrompt[] = "%1 が予期せず終了したようです。\n\nもう一度起動しますか?";
+const char kJapaneseCrashReport[] =
+    "Java ランタイムがクラッシュ レポートを書き込みました:\n%1!s!\nこのファイルをサポートに送ってください。";
 
 const char kFrenchReport[] =
     "L'erreur %2!d! s'est produite dans %1!s! (fichier %3!s!, ligne %4!d!)\u00a0:\n\n%5!s!";
@@ -100,6 +107,8 @@ const char kFrenchMissingRuntime[] =
     "Un Java Runtime Environment (JRE) ou un Java Development Kit (JDK) doit être disponible pour exécuter %1.";
 const char kFrenchSearchHeading[] = "Emplacements examinés, dans cet ordre\u00a0:";
 const char kFrenchCrashPrompt[] = "Oups, %1 semble avoir planté\u00a0!\n\nLe relancer\u00a0?";
+const char kFrenchCrashReport[] =
+    "L'environnement d'exécution Java a écrit un rapport sur le plantage\u00a0:\n%1!s!\nVeuillez envoyer ce fichier au support.";
 
 const char kEnglishReport[] = "%1!s! has encountered error %2!d! in file %3!s! at line %4!d!:\n\n%5!s!";
 const char kEnglishNotASetup[] =
@@ -112,10 +121,12 @@ const char kEnglishMissingRuntime[] =
     "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run %1.";
 const char kEnglishSearchHeading[] = "Places searched, in this order:";
 const char kEnglishCrashPrompt[] = "Ouch, it seems %1 has crashed!\n\nRelaunch it?";
+const char kEnglishCrashReport[] =
+    "The Java runtime wrote a report of the crash:\n%1!s!\nPlease send this file to support.";
 
 #define BRACKMOOR_TEXTS(language)                                                                                 \
     k##language##Report, k##language##NotASetup, k##language##Wow64Question, k##language##MissingRuntime,         \
-        k##language##SearchHeading, k##language##CrashPrompt
+        k##language##SearchHeading, k##language##CrashPrompt, k##language##CrashReport
 
 const LanguageCase kLanguages[] = {
     {L"de_DE.UTF-8", L"", MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), kGermanTable, false, BRACKMOOR_TEXTS(German)},
@@ -316,27 +327,9 @@ TEST_F(Language, LauncherOffersTheRelaunchInTheLanguage)
     EXPECT_EQ(done.boxes[0].buttons, (std::vector<std::string>{"Yes", "No"}));
 }
 
-// The crash report's paragraph after the prompt, by LANG, as the string
-// tables hold it (Swedish gets English).
-const std::pair<const wchar_t*, const char*> kCrashReports[] = {
-    {L"de_DE.UTF-8",
-     "Die Java-Laufzeitumgebung hat einen Absturzbericht geschrieben:\n%1!s!\nBitte senden Sie diese Datei an den "
-     "Support."},
-    {L"de_AT.UTF-8",
-     "Die Java-Laufzeitumgebung hat einen Absturzbericht geschrieben:\n%1!s!\nBitte senden Sie diese Datei an den "
-     "Support."},
-    {L"ru_RU.UTF-8", "Среда выполнения Java записала отчёт о сбое:\n%1!s!\nОтправьте этот файл в службу поддержки."},
-    {L"ja_JP.UTF-8", "Java ランタイムがクラッシュ レポートを書き込みました:\n%1!s!\nこのファイルをサポートに送ってください。"},
-    {L"sv_SE.UTF-8", "The Java runtime wrote a report of the crash:\n%1!s!\nPlease send this file to support."},
-};
-
 TEST_F(Language, LauncherNamesTheCrashReportInTheLanguage)
 {
-    const char* paragraph = nullptr;
-    for (const auto& report : kCrashReports)
-        if (wcscmp(report.first, case_->lang) == 0)
-            paragraph = report.second;
-    ASSERT_NE(paragraph, nullptr) << "no paragraph for " << utf8_of(case_->lang);
+    const char* paragraph = case_->crash_report;
     ProgramRun run = launcher_run();
     ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", kClientJvm));
     std::wstring counter = data_.path() + L"\\crashes.txt";

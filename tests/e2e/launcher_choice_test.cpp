@@ -146,7 +146,7 @@ TEST_P(VersionReason, IsTheLineOfThatPlace)
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, static_cast<DWORD>(ERROR_DLL_NOT_FOUND));
     ASSERT_EQ(done.boxes.size(), 1u);
-    std::string line = "\r\n2. Variable JAVA_HOME, " + utf8_of(only) + ": " + GetParam().reason + "\r\n";
+    std::string line = "\r\n2. Variable JAVA_HOME (" + utf8_of(only) + "): " + GetParam().reason + "\r\n";
     EXPECT_NE(done.boxes[0].text.find(line), std::string::npos) << done.boxes[0].text;
     EXPECT_TRUE(rows_after(rows(), "library=").empty()) << "the runtime was not loaded";
 }
@@ -233,7 +233,7 @@ TEST_F(RuntimeChoice, ALauncherStartedByTheApplicationIsSupervisedWithItsArgumen
     EXPECT_EQ(rows_after(log, "string="), (std::vector<std::string>{"first", "second", "two words", ""}))
         << "the second application got its arguments";
     std::vector<std::string> trace = trace_rows();
-    EXPECT_EQ(count_rows(trace, "supervisor: runtime host started"), 2) << "each launcher supervised its own host";
+    EXPECT_EQ(count_rows(trace, " started, process "), 2) << "each launcher supervised its own host";
     EXPECT_EQ(count_rows(trace, "host: channel open, application arguments [second \"two words\" \"\"]"), 1);
 }
 
@@ -319,7 +319,7 @@ TEST_F(RuntimeChoice, AReportFromBeforeTheStartIsNotNamed)
     std::vector<std::string> trace = trace_rows();
     std::string started;
     for (const std::string& row : trace)
-        if (row.find("supervisor: runtime host started, process ") != std::string::npos)
+        if (row.find("supervisor: runtime host ") != std::string::npos && row.find(" started, process ") != std::string::npos)
             started = row.substr(row.find("process ") + 8);
     unsigned long host_id = strtoul(started.c_str(), nullptr, 10);
     EXPECT_TRUE(host_id >= 4 && host_id <= kHighestId && host_id % 4 == 0) << started;

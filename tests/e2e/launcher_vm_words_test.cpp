@@ -234,8 +234,8 @@ TEST_P(VmNotCreated, IsNamedByItsResultAndWordsAndTheSearchGoesOn)
     EXPECT_EQ(count(rows(), "create "), 2) << "the search went on to JAVA_HOME";
     ASSERT_EQ(done.boxes.size(), 1u);
     const std::string& text = done.boxes[0].text;
-    EXPECT_NE(text.find("\r\n1. The launcher's folder, " + app() + ": " + c.reason + "\r\n2. Variable JAVA_HOME, " +
-                        utf8_of(other_.path()) + "\\home: " + c.reason + "\r\n"),
+    EXPECT_NE(text.find("\r\n1. The program's folder (" + app() + "): " + c.reason + "\r\n2. Variable JAVA_HOME (" +
+                        utf8_of(other_.path()) + "\\home): " + c.reason + "\r\n"),
               std::string::npos)
         << text;
     EXPECT_NE(trace().find("JNI_CreateJavaVM returned " + std::to_string(c.result) + " ("), std::string::npos)
@@ -279,7 +279,7 @@ TEST_P(BeforeMain, AFailedStepHasAReasonLineOfItsOwn)
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, 1157u);
     ASSERT_EQ(done.boxes.size(), 1u);
-    EXPECT_NE(done.boxes[0].text.find("\r\n1. The launcher's folder, " + app() + ": " + GetParam().reason + "\r\n"),
+    EXPECT_NE(done.boxes[0].text.find("\r\n1. The program's folder (" + app() + "): " + GetParam().reason + "\r\n"),
               std::string::npos)
         << done.boxes[0].text;
     EXPECT_EQ(count(rows(), "destroy"), 1);
