@@ -50,7 +50,8 @@ void trace_wide(const char* label, const wchar_t* text)
     if (!tracing())
         return;
     unique_malloc<char> ansi(text != nullptr ? wide_to_ansi(text) : nullptr);
-    trace("%s%s", label, ansi ? ansi.get() : text == nullptr ? "(none)" : "(not in the ANSI code page)");
+    const char* shown = ansi ? ansi.get() : "(not in the ANSI code page)";
+    trace("%s%s", label, text == nullptr || *text == L'\0' ? "(none)" : shown);
 }
 
 // Set when the user cancelled the unpacking: the run ends with 1602 and no report.
@@ -526,7 +527,7 @@ void read_stream_layout(const BYTE* bytes, DWORD size, StreamLayout* layout)
     }
     layout->package_size = package_size;
     layout->blocks = blocks;
-    trace("package: %I64u bytes in %I64u blocks", package_size, blocks);
+    trace("package: %I64u bytes; blocks: %I64u", package_size, blocks);
 }
 
 // Decodes the xz stream in `bytes` into `file`, a megabyte in and out at a
