@@ -28,6 +28,7 @@
 #include "setup_options.h"
 #include "string_convert.h"
 #include "trace_log.h"
+#include "transform_paths.h"
 
 // Records `code` with this source file and line, and gives it back.
 #define RECORD(code) record_failure((code), __FILE_NAME__, __LINE__, kHintNone)
@@ -137,6 +138,56 @@ void read_installation_directory_variable()
     terminate_updater_parent();
 }
 
+// Whether `path` names a file, not a folder.
+bool is_transform_file(const wchar_t* path, void*)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void trace_transform_entry(const wchar_t* entry, size_t length, const wchar_t* made, void*)
+{
+    if (!tracing())
+        return;
+    unique_malloc<wchar_t> copy(static_cast<wchar_t*>(malloc((length + 1) * sizeof(wchar_t))));
+    if (!copy)
+        return;
+    wmemcpy(copy.get(), entry, length);
+    copy.get()[length] = L'\0';
+    unique_malloc<char> entry_text(wide_to_ansi(copy.get())), made_text(made != nullptr ? wide_to_ansi(made) : nullptr);
+    const char* name = entry_text ? entry_text.get() : "(not in the ANSI code page)";
+    if (made != nullptr)
+        trace("TRANSFORMS entry %s: the file in the current directory, %s", name,
+              made_text ? made_text.get() : "(not in the ANSI code page)");
+    else
+        trace("TRANSFORMS entry %s: left as given (no such file in the current directory)", name);
+}
+
+// A relative transform the user names is one in the current directory:
+// Windows Installer would look for it beside the package, which setup
+// writes to the temporary folder. Left as given when that cannot be done.
+void make_transforms_absolute()
+{
+    if (installer_properties == nullptr || wcsstr(installer_properties, L"TRANSFORMS=") == nullptr)
+        return;
+    wchar_t directory[MAX_PATH + 1];
+    DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH) {
+        trace("TRANSFORMS left as given: the current directory does not read");
+        return;
+    }
+    TransformCheck check{is_transform_file, trace_transform_entry, nullptr};
+    wchar_t* made = nullptr;
+    if (!absolute_transform_paths(installer_properties, directory, check, &made)) {
+        trace("TRANSFORMS left as given: out of memory");
+        return;
+    }
+    if (made == nullptr)
+        return;
+    free(properties_block);
+    installer_properties = properties_block = made;
+}
+
 // Pass-through mode: "--quiet" and "--xzdec", then the installer properties.
 void read_pass_through(const char* rest)
 {
@@ -152,6 +203,7 @@ void read_pass_through(const char* rest)
     setup_options.quiet = quiet != 0;
     setup_options.xzdec = xzdec != 0;
     installer_properties = rejoin_arguments(position);
+    make_transforms_absolute();
 }
 
 // Helpers of the parent-process steps.

@@ -175,6 +175,36 @@ TEST_F(SetupTrace, OnASmallDiskTheRoomIsTracedAndTheRunEndsWith112)
     EXPECT_FALSE(test_package_installed());
 }
 
+// Windows Installer reads a relative transform against the package's
+// folder, the temporary one: a transform beside the user, in the current
+// directory, is handed on by its full path; a folder or a missing file is
+// left as given.
+TEST_F(SetupTrace, ARelativeTransformInTheCurrentDirectoryIsHandedOnByItsFullPath)
+{
+    TemporaryDirectory here;
+    ASSERT_TRUE(write_file(here.path() + L"\\site.mst", "a transform's place"));
+    ASSERT_TRUE(make_directories(here.path() + L"\\folder.mst"));
+    ProgramRun run = setup_run(L"setup-test-package.exe", L" TRANSFORMS=site.mst;folder.mst;;missing.mst;@secure.mst NOTE=1",
+                               trace_.c_str());
+    run.working_directory = here.path();
+    CompletedRun done = run_program(run, {}, 120000);
+    ASSERT_TRUE(done.ended) << done.failure;
+    std::string site = escaped(utf8_of(here.path()) + "\\site.mst");
+    std::vector<std::string> lines = traced(trace_);
+    expect_in_order(lines, {
+        "TRANSFORMS entry site\\.mst: the file in the current directory, " + site,
+        "TRANSFORMS entry folder\\.mst: left as given \\(no such file in the current directory\\)",
+        "TRANSFORMS entry missing\\.mst: left as given \\(no such file in the current directory\\)",
+        "installer properties: TRANSFORMS=" + site + ";folder\\.mst;;missing\\.mst;@secure\\.mst NOTE=1",
+        "installer command line: .* REINSTALLMODE=amus TRANSFORMS=" + site +
+            ";folder\\.mst;;missing\\.mst;@secure\\.mst NOTE=1",
+    });
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("entry @secure") != std::string::npos; }),
+              0)
+        << "a secure entry was looked at";
+}
+
 TEST_F(SetupTrace, TheValueOneWritesToTheTemporaryFolder)
 {
     CompletedRun done = run_program(setup_run(L"setup-zip.exe", L"", L"1"), {}, 60000);
