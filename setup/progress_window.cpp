@@ -192,6 +192,8 @@ bool create_window(const wchar_t* title, Layout* layout)
                                      (area.top + area.bottom) / 2, 1, 1, nullptr, nullptr, instance, nullptr);
     if (layout->window == nullptr)
         return false;
+    // From here a close or Cancel, sent or posted, reaches the work.
+    SetWindowLongPtrW(layout->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(layout));
     // Loaded in the user's language, as far as the table has it.
     wchar_t text[256] = {}, cancel_label[64] = {};
     LoadStringW(instance, IDS_PROGRESS_TEXT, text, 256);
@@ -212,7 +214,6 @@ bool create_window(const wchar_t* title, Layout* layout)
     UINT dpi = layout->dpi_functions.dpi_for_window != nullptr ? layout->dpi_functions.dpi_for_window(layout->window)
                                                                : system_dpi();
     lay_out(layout, dpi != 0 ? dpi : system_dpi(), nullptr);
-    SetWindowLongPtrW(layout->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(layout));
     return true;
 }
 
