@@ -538,14 +538,36 @@ bool read_index_integer(const BYTE* end, const BYTE** at, uint64_t* value)
     return false;
 }
 
+// Whether the header of the block at `offset` in the stream, before
+// `index_start`, agrees with the index's sizes for it, where it states them.
+bool block_header_agrees(const BYTE* bytes, uint64_t offset, uint64_t index_start, lzma_check check,
+                         uint64_t unpadded, uint64_t decoded)
+{
+    if (offset >= index_start || bytes[offset] == 0)
+        return false;
+    lzma_filter filters[LZMA_FILTERS_MAX + 1];
+    lzma_block block{};
+    block.version = 1;
+    block.check = check;
+    block.filters = filters;
+    block.header_size = lzma_block_header_size_decode(bytes[offset]);
+    if (block.header_size > index_start - offset || lzma_block_header_decode(&block, nullptr, bytes + offset) != LZMA_OK)
+        return false;
+    lzma_filters_free(filters, nullptr);
+    uint64_t stated = block.header_size + lzma_check_size(check);
+    return (block.uncompressed_size == LZMA_VLI_UNKNOWN || block.uncompressed_size == decoded) &&
+           (block.compressed_size == LZMA_VLI_UNKNOWN || block.compressed_size + stated == unpadded);
+}
+
 // Reads the index at the end of the stream in `bytes`:
 //   footer (12 bytes at the end): its backward size is the index's size
 //   index: 0x00, the number of blocks, then per block its unpadded and its
 //          decoded size, zeros to a multiple of 4 bytes, CRC32 of all that
 //   stream: header (12), the blocks (each padded to 4), index, footer
 // A payload that does not end in an index describing it whole (bytes after
-// the stream, stream padding, several streams, damage) leaves the layout
-// unknown; the decoder judges the stream.
+// the stream, stream padding, several streams, damage, sizes that the
+// blocks' headers contradict) leaves the layout unknown; the decoder
+// judges the stream.
 void read_stream_layout(const BYTE* bytes, DWORD size, StreamLayout* layout)
 {
     lzma_stream_flags footer;
@@ -563,7 +585,9 @@ void read_stream_layout(const BYTE* bytes, DWORD size, StreamLayout* layout)
     for (uint64_t i = 0; whole && i < blocks; ++i) {
         uint64_t unpadded = 0, decoded = 0;
         whole = read_index_integer(end, &at, &unpadded) && read_index_integer(end, &at, &decoded) &&
-                unpadded <= size && decoded <= (UINT64_MAX >> 2) - package_size;
+                unpadded <= size && decoded <= (UINT64_MAX >> 2) - package_size &&
+                block_header_agrees(bytes, LZMA_STREAM_HEADER_SIZE + blocks_size, index - bytes, footer.check, unpadded,
+                                    decoded);
         blocks_size += (unpadded + 3) & ~uint64_t{3};
         package_size += decoded;
         whole = whole && blocks_size <= size;

@@ -371,6 +371,11 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"NotXz", L"setup-not-xz.exe", Place::kTemporary, ERROR_WRITE_FAULT, "corrupt data", kHintDamaged},
         HintCase{"CutStream", L"setup-cut-stream.exe", Place::kTemporary, ERROR_WRITE_FAULT, "the stream is cut",
                  kHintDamaged},
+        // Read before writing, an index the blocks contradict is not taken
+        // for the size (a petabyte would be refused for room): the decoder
+        // finds it damaged.
+        HintCase{"IndexClaimsMoreThanItsBlock", L"setup-index-claims-more.exe", Place::kTemporary, ERROR_WRITE_FAULT,
+                 "corrupt data", kHintDamaged},
         // A payload with bytes after its stream has no index at its end: its
         // size is unknown, and it is written until the disk is full.
         HintCase{"DiskFullTemp", L"setup-trailing.exe", Place::kSmallTemp, ERROR_DISK_FULL, "WriteFile(",
