@@ -173,7 +173,7 @@ void make_transforms_absolute()
     wchar_t directory[MAX_PATH + 1];
     DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, directory);
     if (length == 0 || length > MAX_PATH) {
-        trace("TRANSFORMS left as given: the current directory does not read");
+        trace("TRANSFORMS left as given: the current directory could not be read");
         return;
     }
     TransformCheck check{is_transform_file, trace_transform_entry, nullptr};
@@ -383,7 +383,7 @@ DWORD check_room(const char* directory, uint64_t needed)
         return 0;
     ULARGE_INTEGER available, total, free_on_disk;
     if (!GetDiskFreeSpaceExA(directory, &available, &total, &free_on_disk)) {
-        trace_result(GetLastError(), "free space in %s not read", directory);
+        trace_result(GetLastError(), "free space in %s could not be read", directory);
         return 0;
     }
     if (available.QuadPart > total.QuadPart) {
