@@ -205,6 +205,52 @@ TEST_F(SetupTrace, ARelativeTransformInTheCurrentDirectoryIsHandedOnByItsFullPat
         << "a secure entry was looked at";
 }
 
+// Whether a line of the trace at `path` matches `pattern`, within `timeout_ms`.
+bool trace_comes(const std::wstring& path, const std::string& pattern, DWORD timeout_ms)
+{
+    std::regex wanted(".* setup: " + pattern);
+    for (ULONGLONG end = GetTickCount64() + timeout_ms;; Sleep(100)) {
+        for (const std::string& row : log_rows(path))
+            if (std::regex_match(row, wanted))
+                return true;
+        if (GetTickCount64() >= end)
+            return false;
+    }
+}
+
+// The updater (the test fixture) starts setup with --wait-parent and lives
+// until the test lets it end: the wait and its end are traced, then the install.
+TEST_F(SetupTrace, TheWaitForTheParentIsTracedWithItsId)
+{
+    TemporaryDirectory word;
+    std::wstring release = word.path() + L"\\release";
+    ProgramRun run;
+    run.application = test_directory() + L"\\updater.exe";
+    run.command_line = quote_argument(run.application);
+    run.set_environment = {{L"TMP", temp_.path()}, {L"TEMP", temp_.path()}, {L"BRACKMOOR_SETUP_TRACE", trace_},
+                           {L"UPDATER_MODE", L"linger-until:" + release},
+                           {L"UPDATER_CHILD", quote_argument(test_directory() + L"\\setup-test-package.exe") +
+                                                  L" --wait-parent --quiet NOTE=waited"}};
+    run.unset_environment = {L"QUILLMERE_AUTOUPDATE_INSTALLDIR"};
+    RunningProgram parent;
+    ASSERT_EQ(parent.start(run), 0u);
+    std::string id = std::to_string(parent.pid());
+    ASSERT_TRUE(trace_comes(trace_, "waiting for parent process " + id + " to end", 60000)) << dump(traced(trace_));
+    ASSERT_TRUE(write_file(release, "go"));
+    DWORD code = 0;
+    ASSERT_TRUE(parent.wait(30000, &code));
+    ASSERT_TRUE(trace_comes(trace_, "exit code \\d+", 120000)) << dump(traced(trace_));
+    expect_in_order(traced(trace_), {
+        "mode: install, quiet, --wait-parent",
+        "package file: .*",
+        "decoded in \\d+ ms",
+        "waiting for parent process " + id + " to end",
+        "parent process " + id + " has ended",
+        "installer command line: .* NOTE=waited",
+        "exit code 0",
+    });
+}
+
 TEST_F(SetupTrace, TheValueOneWritesToTheTemporaryFolder)
 {
     CompletedRun done = run_program(setup_run(L"setup-zip.exe", L"", L"1"), {}, 60000);
