@@ -27,6 +27,9 @@
 #define IDS_PROGRESS_TEXT 13
 /* The error report for a code that was not recorded where it arose. */
 #define IDS_ERROR_REPORT_UNRECORDED 14
+// The room a package needs and has, under the full-disk hint; the unpacking window's Cancel.
+#define IDS_HINT_ROOM 15
+#define IDS_PROGRESS_CANCEL 3
 
 /* BrackmoorVC.exe: its string table. */
 #define IDS_CRASH_PROMPT 2

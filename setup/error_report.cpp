@@ -15,6 +15,8 @@
 
 namespace {
 
+DWORD room_needed_mb = 0, room_free_mb = 0;
+
 // The folder the package is written to, for a person to read: the current
 // one with --xzdec, else the temporary one, without its closing backslash
 // (a drive's root keeps it). False when it cannot be had exactly.
@@ -33,10 +35,11 @@ bool read_package_folder(char (&folder)[MAX_PATH + 1])
 // package's folder; 0 for a cause without one.
 UINT hint_string(DWORD hint, bool* names_folder)
 {
-    *names_folder = hint == kHintDiskFull || hint == kHintAccessDenied;
+    *names_folder = hint == kHintDiskFull || hint == kHintAccessDenied || hint == kHintNoRoom;
     switch (hint) {
     case kHintDamaged: return IDS_HINT_DAMAGED;
     case kHintNotASetup: return IDS_HINT_NOT_A_SETUP;
+    case kHintNoRoom:
     case kHintDiskFull: return setup_options.xzdec ? IDS_HINT_DISK_FULL_HERE : IDS_HINT_DISK_FULL_TEMP;
     case kHintAccessDenied: return IDS_HINT_ACCESS_DENIED;
     // The step names the temporary folder; with --xzdec the path is the
@@ -63,9 +66,24 @@ void format_hint(DWORD code, unique_hlocal<wchar_t>* hint)
     if (names_folder && !read_package_folder(folder))
         return;
     unique_malloc<wchar_t> wide_folder(ansi_to_wide(folder));
-    DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(wide_folder.get())};
-    if (wide_folder)
-        format_string_resource(id, inserts, hint);
+    if (!wide_folder)
+        return;
+    DWORD_PTR inserts[3] = {reinterpret_cast<DWORD_PTR>(wide_folder.get()), room_needed_mb, room_free_mb};
+    if (!format_string_resource(id, inserts, hint) || last_error_hint() != kHintNoRoom)
+        return;
+    // The full-disk step, and on a line of its own what the package needs.
+    unique_hlocal<wchar_t> room;
+    if (!format_string_resource(IDS_HINT_ROOM, inserts, &room))
+        return;
+    size_t step_length = wcslen(hint->get()), room_length = wcslen(room.get());
+    unique_hlocal<wchar_t> both(
+        static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, (step_length + 2 + room_length + 1) * sizeof(wchar_t))));
+    if (!both)
+        return;
+    wmemcpy(both.get(), hint->get(), step_length);
+    wmemcpy(both.get() + step_length, L"\r\n", 2);
+    wmemcpy(both.get() + step_length + 2, room.get(), room_length + 1);
+    *hint = std::move(both);
 }
 
 // `report` and, a blank line below it, `hint`, in a new heap string; null
@@ -86,6 +104,12 @@ wchar_t* join_paragraphs(const wchar_t* report, const wchar_t* hint)
 }
 
 }  // namespace
+
+void set_report_room(DWORD needed_mb, DWORD free_mb)
+{
+    room_needed_mb = needed_mb;
+    room_free_mb = free_mb;
+}
 
 DWORD show_error_report(DWORD code)
 {

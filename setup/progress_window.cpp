@@ -5,7 +5,11 @@
 
 #include <commctrl.h>
 
+#include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
 
 #include "owners.h"
 #include "processes.h"
@@ -17,10 +21,14 @@ namespace {
 
 const wchar_t kWindowClass[] = L"BrackmoorSetupProgress";
 constexpr UINT kBarRange = 1000;  // fine enough for a bar of a few hundred pixels
-// The layout at 96 DPI (100 %), scaled to the window's DPI.
-constexpr int kClientWidth = 360, kClientHeight = 92, kMargin = 16, kLineHeight = 20, kBarTop = 48;
+// The layout at 96 DPI (100 %), scaled to the window's DPI: the text of two
+// lines of the message font at the top, under it the bar and Cancel on one
+// row, the same margin on every side.
+constexpr int kClientWidth = 360, kMargin = 16, kTextHeight = 36, kGap = 12, kRowHeight = 24, kBarHeight = 18,
+              kButtonWidth = 88, kButtonGap = 12;
+constexpr int kClientHeight = kMargin + kTextHeight + kGap + kRowHeight + kMargin;
 constexpr UINT kBaseDpi = 96;
-const DWORD kStyle = WS_POPUP | WS_CAPTION | WS_BORDER, kExStyle = WS_EX_DLGMODALFRAME;
+const DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER, kExStyle = WS_EX_DLGMODALFRAME;
 
 UINT bar_position(DWORD done, DWORD total)
 {
@@ -67,7 +75,8 @@ UINT system_dpi()
 // The window and its controls, laid out for one DPI at a time.
 struct Layout {
     DpiFunctions dpi_functions;
-    HWND window = nullptr, text = nullptr, bar = nullptr;
+    ProgressWindow* progress = nullptr;
+    HWND window = nullptr, text = nullptr, bar = nullptr, button = nullptr;
     HFONT font = nullptr;  // the text's, made for the DPI of the last layout
 };
 
@@ -100,6 +109,7 @@ void lay_out(Layout* layout, UINT dpi, const RECT* placed)
     HFONT font = message_font(layout->dpi_functions, dpi);
     if (font != nullptr) {
         SendMessageW(layout->text, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        SendMessageW(layout->button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         if (layout->font != nullptr)
             DeleteObject(layout->font);
         layout->font = font;
@@ -125,21 +135,32 @@ void lay_out(Layout* layout, UINT dpi, const RECT* placed)
     }
     SetWindowPos(layout->window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     const int margin = scaled(kMargin, dpi), inner = scaled(kClientWidth - 2 * kMargin, dpi);
-    const int line = scaled(kLineHeight, dpi);
-    MoveWindow(layout->text, margin, margin, inner, line, TRUE);
-    MoveWindow(layout->bar, margin, scaled(kBarTop, dpi), inner, line, TRUE);
+    const int row = scaled(kMargin + kTextHeight + kGap, dpi), button = scaled(kButtonWidth, dpi);
+    MoveWindow(layout->text, margin, margin, inner, scaled(kTextHeight, dpi), TRUE);
+    MoveWindow(layout->bar, margin, row + scaled((kRowHeight - kBarHeight) / 2, dpi),
+               inner - button - scaled(kButtonGap, dpi), scaled(kBarHeight, dpi), TRUE);
+    MoveWindow(layout->button, margin + inner - button, row, button, scaled(kRowHeight, dpi), TRUE);
+}
+
+// Cancel, the close box or Esc: the work stops at its next piece and ends
+// the window; a second press finds the button disabled and changes nothing.
+void cancel(Layout* layout)
+{
+    if (layout == nullptr)
+        return;
+    layout->progress->cancelled.store(true);
+    EnableWindow(layout->button, FALSE);
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    // The unpacking cannot be stopped halfway: closing is not offered.
-    if (message == WM_CLOSE)
+    Layout* layout = reinterpret_cast<Layout*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_CLOSE || (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL)) {
+        cancel(layout);
         return 0;
-    if (message == WM_SYSCOMMAND && (wparam & 0xFFF0) == SC_CLOSE)
-        return 0;
+    }
     // Moved to a monitor of another DPI, or the user changed its scale.
     if (message == WM_DPICHANGED) {
-        Layout* layout = reinterpret_cast<Layout*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (layout != nullptr)
             lay_out(layout, HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
         return 0;
@@ -171,14 +192,20 @@ bool create_window(const wchar_t* title, Layout* layout)
                                      (area.top + area.bottom) / 2, 1, 1, nullptr, nullptr, instance, nullptr);
     if (layout->window == nullptr)
         return false;
+    // From here a close or Cancel, sent or posted, reaches the work.
+    SetWindowLongPtrW(layout->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(layout));
     // Loaded in the user's language, as far as the table has it.
-    wchar_t text[256] = {};
+    wchar_t text[256] = {}, cancel_label[64] = {};
     LoadStringW(instance, IDS_PROGRESS_TEXT, text, 256);
+    LoadStringW(instance, IDS_PROGRESS_CANCEL, cancel_label, 64);
     layout->text = CreateWindowExW(0, L"STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0, 0,
                                    layout->window, nullptr, instance, nullptr);
     layout->bar = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, layout->window,
                                   nullptr, instance, nullptr);
-    if (layout->text == nullptr || layout->bar == nullptr) {
+    layout->button = CreateWindowExW(0, L"BUTTON", cancel_label, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                                     0, 0, 0, 0, layout->window, reinterpret_cast<HMENU>(IDCANCEL), instance,
+                                     nullptr);
+    if (layout->text == nullptr || layout->bar == nullptr || layout->button == nullptr) {
         DestroyWindow(layout->window);
         layout->window = nullptr;
         return false;
@@ -187,7 +214,6 @@ bool create_window(const wchar_t* title, Layout* layout)
     UINT dpi = layout->dpi_functions.dpi_for_window != nullptr ? layout->dpi_functions.dpi_for_window(layout->window)
                                                                : system_dpi();
     lay_out(layout, dpi != 0 ? dpi : system_dpi(), nullptr);
-    SetWindowLongPtrW(layout->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(layout));
     return true;
 }
 
@@ -213,11 +239,13 @@ DWORD WINAPI window_thread(void* parameter)
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
     init_common_controls(&controls);
     Layout layout;
+    layout.progress = progress;
     layout.dpi_functions = dpi_functions();
     if (create_window(progress->title.get(), &layout)) {
         HWND bar = layout.bar;
         ShowWindow(layout.window, SW_SHOWNORMAL);
         UpdateWindow(layout.window);
+        SetFocus(layout.button);
         // From here the work thread posts positions; the one it may have
         // passed before is set now.
         progress->bar.store(bar);
@@ -229,6 +257,9 @@ DWORD WINAPI window_thread(void* parameter)
                 break;
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                // Esc and Enter on Cancel, as in a dialog box.
+                if (IsDialogMessageW(layout.window, &message))
+                    continue;
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -241,6 +272,93 @@ DWORD WINAPI window_thread(void* parameter)
     return 0;
 }
 
+// One entry of a version block: its size, its value's size, its type (1:
+// text), then its key, its value and its children, each on a 32-bit
+// boundary from the block's start.
+struct VersionEntry {
+    WORD length, value_length, type;
+    wchar_t key[1];
+};
+
+const BYTE* aligned(const BYTE* start, const BYTE* at)
+{
+    return start + ((at - start + 3) & ~static_cast<ptrdiff_t>(3));
+}
+
+// Where the value of `entry` starts, within `block` up to `end`; null when
+// its key runs past the end.
+const BYTE* value_of(const BYTE* block, const VersionEntry* entry, const BYTE* end)
+{
+    const wchar_t* key = entry->key;
+    size_t room = static_cast<size_t>(end - reinterpret_cast<const BYTE*>(key)) / sizeof(wchar_t);
+    size_t length = wcsnlen(key, room);
+    return length < room ? aligned(block, reinterpret_cast<const BYTE*>(key + length + 1)) : nullptr;
+}
+
+// The child of `entry` whose key is `key` (null: the first child), within
+// `block` up to `end`; null when there is none.
+const VersionEntry* version_child(const BYTE* block, const VersionEntry* entry, const BYTE* end, const wchar_t* key)
+{
+    const BYTE* start = reinterpret_cast<const BYTE*>(entry);
+    if (entry->length < sizeof(VersionEntry) || entry->length > end - start)
+        return nullptr;
+    end = start + entry->length;
+    const BYTE* at = value_of(block, entry, end);
+    if (at == nullptr)
+        return nullptr;
+    size_t value_size = entry->type == 1 ? entry->value_length * sizeof(wchar_t) : entry->value_length;
+    if (value_size > static_cast<size_t>(end - at))
+        return nullptr;
+    for (at = aligned(block, at + value_size); end - at >= static_cast<ptrdiff_t>(sizeof(VersionEntry));) {
+        const VersionEntry* child = reinterpret_cast<const VersionEntry*>(at);
+        if (child->length < sizeof(VersionEntry) || child->length > end - at)
+            return nullptr;
+        const BYTE* child_value = value_of(block, child, at + child->length);
+        if (child_value == nullptr)
+            return nullptr;
+        if (key == nullptr || wcscmp(child->key, key) == 0)
+            return child;
+        at = aligned(block, at + child->length);
+    }
+    return nullptr;
+}
+
+// The file description of the program's version block, read from its
+// resource (version.dll is no Known DLL, so it is not loaded from beside
+// the program); a new string, or null when there is none.
+wchar_t* file_description()
+{
+    HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
+    HGLOBAL loaded = resource != nullptr ? LoadResource(nullptr, resource) : nullptr;
+    const BYTE* block = loaded != nullptr ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+    if (block == nullptr)
+        return nullptr;
+    const BYTE* end = block + SizeofResource(nullptr, resource);
+    const VersionEntry* root = reinterpret_cast<const VersionEntry*>(block);
+    if (end - block < static_cast<ptrdiff_t>(sizeof(VersionEntry)))
+        return nullptr;
+    // The first table of strings: the block carries one language.
+    const VersionEntry* strings = version_child(block, root, end, L"StringFileInfo");
+    const VersionEntry* table = strings != nullptr ? version_child(block, strings, end, nullptr) : nullptr;
+    const VersionEntry* entry = table != nullptr ? version_child(block, table, end, L"FileDescription") : nullptr;
+    if (entry == nullptr || entry->type != 1)
+        return nullptr;
+    const BYTE* entry_end = reinterpret_cast<const BYTE*>(entry) + entry->length;
+    const BYTE* value_start = value_of(block, entry, entry_end);
+    if (value_start == nullptr || value_start > entry_end)
+        return nullptr;
+    const wchar_t* value = reinterpret_cast<const wchar_t*>(value_start);
+    size_t length = wcsnlen(value, static_cast<size_t>(entry_end - reinterpret_cast<const BYTE*>(value)) / sizeof(wchar_t));
+    if (length == 0)
+        return nullptr;
+    wchar_t* copy = static_cast<wchar_t*>(malloc((length + 1) * sizeof(wchar_t)));
+    if (copy == nullptr)
+        return nullptr;
+    memcpy(copy, value, length * sizeof(wchar_t));
+    copy[length] = L'\0';
+    return copy;
+}
+
 }  // namespace
 
 ProgressWindow::~ProgressWindow() { progress_window_close(this); }
@@ -249,8 +367,10 @@ void progress_window_open(ProgressWindow* window, DWORD total, DWORD delay_ms)
 {
     window->total = total;
     window->delay = delay_ms;
-    // Null only when memory ran out: the window then has no caption.
-    window->title.reset(ansi_to_wide(program_title_or_fallback()));
+    // Null when the version block has no description: the program's title then.
+    window->title.reset(file_description());
+    if (!window->title)
+        window->title.reset(ansi_to_wide(program_title_or_fallback()));
     window->finished.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!window->finished)
         return;

@@ -1,7 +1,8 @@
 // The small window setup shows while it unpacks a package that takes a
-// while: the program title as caption, one line of text and a progress
-// bar. It runs on a thread of its own, so the work it reports on never
-// waits for it; it offers no Cancel.
+// while: what is being installed as caption (the version block's file
+// description), a text of up to two lines, a progress bar and Cancel
+// (the close box and Esc do the same). It runs on a thread of its own, so
+// the work it reports on never waits for it; the work reads `cancelled`.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +19,7 @@ struct ProgressWindow {
     DWORD total = 0;
     std::atomic<DWORD> done{0};
     std::atomic<HWND> bar{nullptr};  // set while the bar is on the screen
+    std::atomic<bool> cancelled{false};  // the user asked to stop
     UINT shown_position = 0;         // what the work thread last sent the bar
 
     ProgressWindow() = default;
@@ -26,8 +28,7 @@ struct ProgressWindow {
     ~ProgressWindow();
 };
 
-// Starts the thread that shows the window, with the program title as its
-// caption, once `delay_ms` have passed, for work that runs from 0 to
+// Starts the thread that shows the window once `delay_ms` have passed, for work that runs from 0 to
 // `total`. Without a thread (the system refused one) the work goes on and
 // nothing is shown.
 void progress_window_open(ProgressWindow* window, DWORD total, DWORD delay_ms);

@@ -27,6 +27,8 @@
 #include "resource.h"
 #include "setup_options.h"
 #include "string_convert.h"
+#include "trace_log.h"
+#include "transform_paths.h"
 
 // Records `code` with this source file and line, and gives it back.
 #define RECORD(code) record_failure((code), __FILE_NAME__, __LINE__, kHintNone)
@@ -38,8 +40,23 @@ namespace {
 DWORD record_failure(DWORD code, const char* file, int line, ReportHint hint)
 {
     last_error_set(code, file, line, hint);
+    trace_result(code, "failure recorded at %s:%d", file, line);
     return code;
 }
+
+// Traces `label` and `text`, converted exactly: a text the ANSI code page
+// cannot hold is named as such, never shown changed.
+void trace_wide(const char* label, const wchar_t* text)
+{
+    if (!tracing())
+        return;
+    unique_malloc<char> ansi(text != nullptr ? wide_to_ansi(text) : nullptr);
+    const char* shown = ansi ? ansi.get() : "(not in the ANSI code page)";
+    trace("%s%s", label, text == nullptr || *text == L'\0' ? "(none)" : shown);
+}
+
+// Set when the user cancelled the unpacking: the run ends with 1602 and no report.
+bool run_cancelled = false;
 
 // Helpers of the command-line steps.
 
@@ -65,8 +82,10 @@ void take_installation_directory(const char* text)
         RECORD(GetLastError());
         return;
     }
-    if (count != 1 && count != 2)
+    if (count != 1 && count != 2) {
+        trace("update mode: %d arguments, no installation directory taken", count);
         return;
+    }
     const wchar_t* directory = arguments.get()[count - 1];
     size_t length = wcslen(directory);
     if (length >= 2 && directory[0] == L'"' && directory[length - 1] == L'"') {
@@ -119,6 +138,56 @@ void read_installation_directory_variable()
     terminate_updater_parent();
 }
 
+// Whether `path` names a file, not a folder.
+bool is_transform_file(const wchar_t* path, void*)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void trace_transform_entry(const wchar_t* entry, size_t length, const wchar_t* made, void*)
+{
+    if (!tracing())
+        return;
+    unique_malloc<wchar_t> copy(static_cast<wchar_t*>(malloc((length + 1) * sizeof(wchar_t))));
+    if (!copy)
+        return;
+    wmemcpy(copy.get(), entry, length);
+    copy.get()[length] = L'\0';
+    unique_malloc<char> entry_text(wide_to_ansi(copy.get())), made_text(made != nullptr ? wide_to_ansi(made) : nullptr);
+    const char* name = entry_text ? entry_text.get() : "(not in the ANSI code page)";
+    if (made != nullptr)
+        trace("TRANSFORMS entry %s: the file in the current directory, %s", name,
+              made_text ? made_text.get() : "(not in the ANSI code page)");
+    else
+        trace("TRANSFORMS entry %s: left as given (no such file in the current directory)", name);
+}
+
+// A relative transform the user names is one in the current directory:
+// Windows Installer would look for it beside the package, which setup
+// writes to the temporary folder. Left as given when that cannot be done.
+void make_transforms_absolute()
+{
+    if (installer_properties == nullptr || wcsstr(installer_properties, L"TRANSFORMS=") == nullptr)
+        return;
+    wchar_t directory[MAX_PATH + 1];
+    DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, directory);
+    if (length == 0 || length > MAX_PATH) {
+        trace("TRANSFORMS left as given: the current directory could not be read");
+        return;
+    }
+    TransformCheck check{is_transform_file, trace_transform_entry, nullptr};
+    wchar_t* made = nullptr;
+    if (!absolute_transform_paths(installer_properties, directory, check, &made)) {
+        trace("TRANSFORMS left as given: out of memory");
+        return;
+    }
+    if (made == nullptr)
+        return;
+    free(properties_block);
+    installer_properties = properties_block = made;
+}
+
 // Pass-through mode: "--quiet" and "--xzdec", then the installer properties.
 void read_pass_through(const char* rest)
 {
@@ -134,6 +203,7 @@ void read_pass_through(const char* rest)
     setup_options.quiet = quiet != 0;
     setup_options.xzdec = xzdec != 0;
     installer_properties = rejoin_arguments(position);
+    make_transforms_absolute();
 }
 
 // Helpers of the parent-process steps.
@@ -163,8 +233,12 @@ HANDLE open_parent_process(DWORD parent, DWORD access)
         return nullptr;
     }
     bool stranger = false;
-    if (created_after_this_process(process.get(), &stranger) != 0 || stranger)
+    if (created_after_this_process(process.get(), &stranger) != 0)
         return nullptr;
+    if (stranger) {
+        trace("process %lu was started after setup: it is not setup's parent", parent);
+        return nullptr;
+    }
     return process.release();
 }
 
@@ -196,12 +270,14 @@ void delete_package_file(const char* path)
     ULONGLONG start = GetTickCount64();
     while (!DeleteFileA(path)) {
         DWORD error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
+            GetTickCount64() - start >= kDeleteRetryTime) {
+            trace_result(error, "package file %s left in place", path);
             return;
-        if (GetTickCount64() - start >= kDeleteRetryTime)
-            return;
+        }
         Sleep(kDeleteRetryPause);
     }
+    trace("package file %s removed", path);
 }
 
 // The package file while it is written: closed and deleted on every path
@@ -226,6 +302,7 @@ public:
     {
         handle.reset();
         armed_ = false;
+        trace("package file %s kept", path);
     }
 
 private:
@@ -351,6 +428,41 @@ bool remove_stale_package(const char* path)
     return SetFileInformationByHandle(stale.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+constexpr uint64_t kMegabyte = 1u << 20;
+
+// MB for a person to read: what a package needs rounded up, what is free
+// rounded down, so that a refusal never reads as if the room sufficed.
+DWORD megabytes(uint64_t bytes, bool round_up)
+{
+    uint64_t count = bytes / kMegabyte + (round_up && bytes % kMegabyte != 0 ? 1 : 0);
+    return count > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(count);
+}
+
+// Refuses with 112, before anything is written, a package of `needed`
+// bytes (0: its size is unknown) that is larger than the room this user
+// has in `directory`. A room that cannot be read, or that reads as more
+// than the disk holds, refuses nothing: the package is decoded as it comes.
+DWORD check_room(const char* directory, uint64_t needed)
+{
+    if (needed == 0)
+        return 0;
+    ULARGE_INTEGER available, total, free_on_disk;
+    if (!GetDiskFreeSpaceExA(directory, &available, &total, &free_on_disk)) {
+        trace_result(GetLastError(), "free space in %s could not be read", directory);
+        return 0;
+    }
+    if (available.QuadPart > total.QuadPart) {
+        trace("free space in %s reads as %I64u bytes, more than the disk's %I64u: not used", directory,
+              available.QuadPart, total.QuadPart);
+        return 0;
+    }
+    trace("free space in %s: %I64u bytes, for a package of %I64u", directory, available.QuadPart, needed);
+    if (available.QuadPart >= needed)
+        return 0;
+    set_report_room(megabytes(needed, true), megabytes(available.QuadPart, false));
+    return RECORD_HINT(ERROR_DISK_FULL, kHintNoRoom);
+}
+
 HANDLE create_new_package(const char* path)
 {
     return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
@@ -360,8 +472,10 @@ HANDLE create_new_package(const char* path)
 // directory (or in the current one with --xzdec), or a name of the
 // system's making with the prefix "msi" when that name is taken or unfit.
 // In the temporary directory a file of the name that no run claims and no
-// process holds is left from an ended run, and is replaced.
-DWORD create_package_file(PackageFile* package)
+// process holds is left from an ended run, and is replaced. A package of
+// `needed` bytes (0: unknown) that the directory has no room for is refused
+// before any file is made.
+DWORD create_package_file(PackageFile* package, uint64_t needed)
 {
     char* path = package->path;
     size_t directory_length = 0;
@@ -380,6 +494,8 @@ DWORD create_package_file(PackageFile* package)
             return RECORD_HINT(kErrorDoesNotFit, kHintPathTooLong);
         directory_length = length;
     }
+    if (DWORD error = check_room(path, needed))
+        return error;
 
     // The preferred name; a name that would not fit in the path takes the
     // generated one instead.
@@ -459,6 +575,100 @@ void choose_decoder_threads(lzma_mt* options)
     if (GlobalMemoryStatusEx(&memory) && memory.ullTotalPhys / 4 < options->memlimit_threading)
         options->memlimit_threading = memory.ullTotalPhys / 4;
     options->memlimit_stop = UINT64_MAX;
+    trace("decoder: up to %u threads, threading memory limit %I64u MiB", options->threads,
+          options->memlimit_threading >> 20);
+}
+
+// What the stream's index tells before decoding: the package's size and
+// its blocks. Known only for a stream that fills the payload exactly.
+struct StreamLayout {
+    uint64_t package_size = 0;  // 0: unknown
+    uint64_t blocks = 0;
+};
+
+// One variable-length integer of the stream's index at `*at`, before
+// `end` (seven bits a byte, the lowest first, at most nine bytes, in its
+// shortest form). False when it is cut or malformed.
+bool read_index_integer(const BYTE* end, const BYTE** at, uint64_t* value)
+{
+    uint64_t result = 0;
+    for (int i = 0; i < 9 && *at < end; ++i) {
+        BYTE byte = *(*at)++;
+        result |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
+        if ((byte & 0x80) == 0) {
+            *value = result;
+            return byte != 0 || i == 0;
+        }
+    }
+    return false;
+}
+
+// Whether the header of the block at `offset` in the stream, before
+// `index_start`, agrees with the index's sizes for it, where it states them.
+bool block_header_agrees(const BYTE* bytes, uint64_t offset, uint64_t index_start, lzma_check check,
+                         uint64_t unpadded, uint64_t decoded)
+{
+    if (offset >= index_start || bytes[offset] == 0)
+        return false;
+    lzma_filter filters[LZMA_FILTERS_MAX + 1];
+    lzma_block block{};
+    block.version = 1;
+    block.check = check;
+    block.filters = filters;
+    block.header_size = lzma_block_header_size_decode(bytes[offset]);
+    if (block.header_size > index_start - offset || lzma_block_header_decode(&block, nullptr, bytes + offset) != LZMA_OK)
+        return false;
+    lzma_filters_free(filters, nullptr);
+    uint64_t stated = block.header_size + lzma_check_size(check);
+    return (block.uncompressed_size == LZMA_VLI_UNKNOWN || block.uncompressed_size == decoded) &&
+           (block.compressed_size == LZMA_VLI_UNKNOWN || block.compressed_size + stated == unpadded);
+}
+
+// Reads the index at the end of the stream in `bytes`:
+//   footer (12 bytes at the end): its backward size is the index's size
+//   index: 0x00, the number of blocks, then per block its unpadded and its
+//          decoded size, zeros to a multiple of 4 bytes, CRC32 of all that
+//   stream: header (12), the blocks (each padded to 4), index, footer
+// A payload that does not end in an index describing it whole (bytes after
+// the stream, stream padding, several streams, damage, sizes that the
+// blocks' headers contradict) leaves the layout unknown; the decoder
+// judges the stream.
+void read_stream_layout(const BYTE* bytes, DWORD size, StreamLayout* layout)
+{
+    lzma_stream_flags footer;
+    if (size < 2 * LZMA_STREAM_HEADER_SIZE + 8 ||
+        lzma_stream_footer_decode(&footer, bytes + size - LZMA_STREAM_HEADER_SIZE) != LZMA_OK ||
+        footer.backward_size > size - 2 * LZMA_STREAM_HEADER_SIZE) {
+        trace("package size unknown: the payload does not end in a stream index");
+        return;
+    }
+    const BYTE* index = bytes + size - LZMA_STREAM_HEADER_SIZE - footer.backward_size;
+    const BYTE* end = bytes + size - LZMA_STREAM_HEADER_SIZE - 4;  // where its CRC32 starts
+    const BYTE* at = index + 1;
+    uint64_t blocks = 0, blocks_size = 0, package_size = 0;
+    bool whole = index[0] == 0 && read_index_integer(end, &at, &blocks);
+    for (uint64_t i = 0; whole && i < blocks; ++i) {
+        uint64_t unpadded = 0, decoded = 0;
+        whole = read_index_integer(end, &at, &unpadded) && read_index_integer(end, &at, &decoded) &&
+                unpadded <= size && decoded <= (UINT64_MAX >> 2) - package_size &&
+                block_header_agrees(bytes, LZMA_STREAM_HEADER_SIZE + blocks_size, index - bytes, footer.check, unpadded,
+                                    decoded);
+        blocks_size += (unpadded + 3) & ~uint64_t{3};
+        package_size += decoded;
+        whole = whole && blocks_size <= size;
+    }
+    while (whole && at < end && *at == 0)
+        ++at;
+    uint32_t crc = 0;
+    memcpy(&crc, end, sizeof crc);  // little-endian, as the machine is
+    if (!whole || at != end || (end - index) % 4 != 0 || lzma_crc32(index, end - index, 0) != crc ||
+        2 * LZMA_STREAM_HEADER_SIZE + blocks_size + footer.backward_size != size) {
+        trace("package size unknown: the stream index does not describe the payload");
+        return;
+    }
+    layout->package_size = package_size;
+    layout->blocks = blocks;
+    trace("package: %I64u bytes; blocks: %I64u", package_size, blocks);
 }
 
 // Decodes the xz stream in `bytes` into `file`, a megabyte in and out at a
@@ -468,6 +678,7 @@ void choose_decoder_threads(lzma_mt* options)
 // once decoding takes a while; it is gone when this returns.
 DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
 {
+    ULONGLONG start = GetTickCount64();
     unique_lzma_stream decoder;
     lzma_mt options{};
     choose_decoder_threads(&options);
@@ -502,6 +713,13 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     const BYTE* position = bytes;
     DWORD remaining = size;
     for (;;) {
+        // Cancel stops the decoding at the next piece: the package file
+        // goes, and nothing more is done.
+        if (progress.cancelled.load()) {
+            run_cancelled = true;
+            trace("cancelled by the user while unpacking");
+            return ERROR_INSTALL_USEREXIT;
+        }
         if (decoder.stream.avail_in == 0 && remaining > 0) {
             DWORD chunk = remaining < kChunkSize ? remaining : kChunkSize;
             decoder.stream.next_in = position;
@@ -536,8 +754,17 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
             decoder.stream.next_out = output.get();
             decoder.stream.avail_out = kChunkSize;
         }
-        if (result == LZMA_STREAM_END)
+        if (result == LZMA_STREAM_END) {
+            // A Cancel pressed as the last piece was decoded still counts.
+            progress_window_close(&progress);
+            if (progress.cancelled.load()) {
+                run_cancelled = true;
+                trace("cancelled by the user as the unpacking ended");
+                return ERROR_INSTALL_USEREXIT;
+            }
+            trace("decoded in %I64u ms", GetTickCount64() - start);
             return 0;
+        }
         // All input taken and nothing more to give: the stream is cut.
         if (result == LZMA_BUF_ERROR || (produced == 0 && remaining == 0 && decoder.stream.avail_in == 0))
             return RECORD_HINT(ERROR_WRITE_FAULT, kHintDamaged);
@@ -570,6 +797,7 @@ DWORD hand_on_package(const char* path, DWORD* installer_exit_code)
 
 DWORD read_command_line(const wchar_t* command_line)
 {
+    trace_wide("command line: ", command_line);
     if (command_line == nullptr || *command_line == L'\0')
         return 0;
 
@@ -688,15 +916,20 @@ void terminate_updater_parent()
     if (found != 0 || !name)
         return;
     size_t length = strlen(name.get());
-    if (length < ending || memcmp(name.get() + length - ending, kUpdaterEnding, ending) != 0)
+    if (length < ending || memcmp(name.get() + length - ending, kUpdaterEnding, ending) != 0) {
+        trace("parent process %lu (%s) is not the updater: left running", parent, name.get());
         return;
+    }
 
     // The updater may have ended and its id gone to another process since.
     unique_handle process(open_parent_process(parent, PROCESS_TERMINATE));
     if (!process)
         return;
-    if (!TerminateProcess(process.get(), 0))
+    if (!TerminateProcess(process.get(), 0)) {
         RECORD(GetLastError());
+        return;
+    }
+    trace("parent process %lu (%s), the updater, ended", parent, name.get());
 }
 
 void wait_for_parent()
@@ -709,8 +942,12 @@ void wait_for_parent()
     unique_handle process(open_parent_process(parent, SYNCHRONIZE));
     if (!process)
         return;
-    if (wait_without_timeout(process.get()) == WAIT_FAILED)
+    trace("waiting for parent process %lu to end", parent);
+    if (wait_without_timeout(process.get()) == WAIT_FAILED) {
         RECORD(GetLastError());
+        return;
+    }
+    trace("parent process %lu has ended", parent);
 }
 
 // The payload steps.
@@ -730,14 +967,18 @@ DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* 
     const void* bytes = LockResource(loaded);
     if (bytes == nullptr)
         return RECORD_HINT(resource_failure(), kHintNotASetup);
+    trace("payload: %lu bytes of kind \"%s\"", size, payload_kind);
     return extract_payload(static_cast<const BYTE*>(bytes), size, installer_exit_code);
 }
 
 DWORD extract_payload(const BYTE* bytes, DWORD size, DWORD* installer_exit_code)
 {
+    StreamLayout layout;
+    read_stream_layout(bytes, size, &layout);
     PackageFile package;
-    if (DWORD error = create_package_file(&package))
+    if (DWORD error = create_package_file(&package, layout.package_size))
         return error;
+    trace("package file: %s", package.path);
     if (DWORD error = decode_payload(bytes, size, package.handle.get()))
         return error;
     if (setup_options.xzdec) {
@@ -803,6 +1044,11 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     request.lpFile = installer;
     request.lpParameters = parameters.get();
     request.nShow = SW_SHOWNORMAL;
+    if (tracing()) {
+        unique_malloc<char> installer_text(wide_to_ansi(installer)), parameters_text(wide_to_ansi(parameters.get()));
+        trace("installer command line: \"%s\" %s", installer_text ? installer_text.get() : "(not in the ANSI code page)",
+              parameters_text ? parameters_text.get() : "(not in the ANSI code page)");
+    }
 
     // ShellExecuteExW may hand the request to COM; a failure here (COM set up
     // already, in another mode) leaves it usable, so the result is not examined.
@@ -814,8 +1060,10 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
         return RECORD(error != 0 ? error : ERROR_GEN_FAILURE);
     }
     *installer_exit_code = 0;
-    if (request.hProcess == nullptr)
+    if (request.hProcess == nullptr) {
+        trace("the installer was started without a process to wait for");
         return 0;
+    }
     unique_handle installer_process(request.hProcess);
     if (wait_without_timeout(installer_process.get()) == WAIT_FAILED)
         return RECORD(GetLastError());
@@ -826,6 +1074,7 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     if (!GetExitCodeProcess(installer_process.get(), &code))
         code = RECORD(GetLastError());
     *installer_exit_code = code;
+    trace("installer exit code: %lu", code);
     return 0;
 }
 
@@ -848,15 +1097,29 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (set_default_dll_directories != nullptr)
         set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
+    trace_open("BRACKMOOR_SETUP_TRACE", "\\BrackmoorVC-setup.log", "setup");
     // No to the question ends the run with 0, installing nothing.
     DWORD installer_exit_code = 0;
     DWORD result = read_command_line(GetCommandLineW());
-    if (result == 0 && wow64_question_allows_install())
-        result = extract_payload_resource(GetModuleHandleA(nullptr), RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD),
-                                          &installer_exit_code);
+    trace("mode: %s%s%s%s", setup_options.allow_elevation ? "update" : "install", setup_options.quiet ? ", quiet" : "",
+          setup_options.xzdec ? ", --xzdec" : "", setup_options.wait_parent ? ", --wait-parent" : "");
+    trace_wide("installer properties: ", installer_properties);
+    if (result == 0) {
+        if (wow64_question_allows_install())
+            result = extract_payload_resource(GetModuleHandleA(nullptr), RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD),
+                                              &installer_exit_code);
+        else
+            trace("the 32-bit question was answered No");
+    }
     // A quiet run has no other way to tell how the installation went: once
-    // setup's own steps succeeded, its exit code is the installer's.
-    DWORD exit_code = result != 0 ? show_error_report(result) : setup_options.quiet ? installer_exit_code : 0;
+    // setup's own steps succeeded, its exit code is the installer's. A
+    // cancelled run ends as msiexec's do when the user cancels.
+    DWORD exit_code = run_cancelled ? ERROR_INSTALL_USEREXIT
+                      : result != 0 ? show_error_report(result)
+                      : setup_options.quiet ? installer_exit_code
+                                            : 0;
+    trace("exit code %lu", exit_code);
+    trace_stop();
     release_installer_properties();
     release_program_names();
     return static_cast<int>(exit_code);

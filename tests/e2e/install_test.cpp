@@ -471,7 +471,8 @@ TEST_F(Install, FullDiskReportsTheWriteErrorAndDeletesThePartialFile)
     // A folder of its own there: other tests fill the file system too.
     std::wstring full = linux_path_in_wine(unix_path) + L"\\install-full-disk";
     ASSERT_TRUE(CreateDirectoryW(full.c_str(), nullptr)) << GetLastError();
-    ProgramRun run = setup_run(L"--xzdec");
+    // Bytes after the stream: no index gives the size before writing.
+    ProgramRun run = setup_run(L"--xzdec", test_directory() + L"\\setup-trailing.exe");
     run.working_directory = full;
     CompletedRun done = run_program(run, {"OK"}, 60000);
     std::vector<std::wstring> left = files_in(full);

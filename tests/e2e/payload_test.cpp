@@ -25,8 +25,9 @@ struct Outcome {
 // Extracts `payload` in a new directory: in xzdec mode into it as the
 // current directory, in install mode with it as the temporary directory.
 // With `allocation_limit`, every larger allocation fails.
+// With `free_space`, the free-space query answers as SETUP_PROBE_FREE_SPACE says.
 Outcome extract(const std::string& payload, const char* mode = "xzdec", const wchar_t* kind = L"msi",
-                const wchar_t* allocation_limit = nullptr)
+                const wchar_t* allocation_limit = nullptr, const wchar_t* free_space = nullptr)
 {
     TemporaryDirectory work, target;
     std::wstring input = work.path() + L"\\payload.bin";
@@ -42,6 +43,8 @@ Outcome extract(const std::string& payload, const char* mode = "xzdec", const wc
     run.set_environment = {{L"SETUP_PROBE_OUTPUT", output}, {L"TMP", target.path()}, {L"TEMP", target.path()}};
     if (allocation_limit != nullptr)
         run.set_environment.push_back({L"SETUP_PROBE_ALLOCATION_LIMIT", allocation_limit});
+    if (free_space != nullptr)
+        run.set_environment.push_back({L"SETUP_PROBE_FREE_SPACE", free_space});
     CompletedRun done = run_program(run, {}, 60000);
     if (!done.ended) {
         outcome.result = done.failure;
@@ -294,5 +297,53 @@ TEST(Causes, WithoutTheLimitTheSameStreamDecodes)
     // The limit is what fails: the probe's wrapped allocations work otherwise.
     expect_decoded(extract(test_stream(), "xzdec", L"msi", L"268435456"), test_package(), "limit of 256 MiB");
 }
+
+}  // namespace
+
+namespace {
+
+// The room the free-space query reports, against the test package's size:
+// a query that fails or reports more room than the disk holds refuses
+// nothing; too little room refuses with 112 before anything is written;
+// exactly the package's size is enough.
+struct RoomCase {
+    const char* name;
+    bool fails;                 // the query fails (error 5)
+    long long available, total;  // bytes; a negative one counts back from the package's size
+    bool decoded;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Room : public testing::TestWithParam<RoomCase> {};
+
+TEST_P(Room, DecidesBeforeAnythingIsWritten)
+{
+    const RoomCase& c = GetParam();
+    long long size = static_cast<long long>(test_package().size());
+    auto bytes = [size](long long value) { return std::to_wstring(value < 0 ? size + value + 1 : value); };
+    std::wstring answer = c.fails ? L"fail" : bytes(c.available) + L"," + bytes(c.total);
+    Outcome outcome = extract(test_stream(), "xzdec", L"msi", nullptr, answer.c_str());
+    if (c.decoded) {
+        expect_decoded(outcome, test_package(), c.name);
+        return;
+    }
+    EXPECT_EQ(outcome.result, std::to_string(ERROR_DISK_FULL)) << c.name;
+    EXPECT_TRUE(outcome.left.empty()) << c.name << ": a package file was made";
+}
+
+// -1 is the package's size, -2 one byte less.
+const RoomCase kRoomCases[] = {
+    {"QueryFails", true, 0, 0, true},
+    {"MoreRoomThanTheDiskHolds", false, 100, 99, true},
+    {"ExactlyThePackage", false, -1, 1000000, true},
+    {"OneByteShort", false, -2, 1000000, false},
+    {"NoRoom", false, 0, 1000000, false},
+};
+INSTANTIATE_TEST_SUITE_P(Answers, Room, testing::ValuesIn(kRoomCases),
+                         [](const testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

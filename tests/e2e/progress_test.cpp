@@ -1,6 +1,9 @@
 // The unpacking window, read from the screen by msgbox-driver while setup
 // runs: a run that decodes for longer than about a second shows it with
-// the program title, its text and a bar part of the way; the window is gone
+// what is being installed (the version block's description), its text, a
+// bar part of the way and Cancel; Cancel, the close box and Esc stop the
+// unpacking, remove the package file and end the run with 1602 without a
+// report; the window is gone
 // before the error report; a quiet run, an --xzdec run and a quick run never
 // show it, and the first two never load the window's common controls
 // (comctl32: under Wine, loading it starts the desktop process, which the
@@ -84,8 +87,9 @@ TEST(Progress, ALongUnpackingShowsTheWindowUntilTheErrorReport)
     ProgressWindowSeen window;
     ASSERT_EQ(read_progress_window(running.pid(), 20000, &window), 0) << "no progress window";
     EXPECT_EQ(window.pid, running.pid());
-    EXPECT_EQ(window.caption, "setup-slow");
+    EXPECT_EQ(window.caption, "Brackmoor Setup") << "not the version block's description";
     EXPECT_EQ(window.text, kText);
+    EXPECT_EQ(window.button, "Cancel");
     EXPECT_EQ(window.limit, 1000);
     // Shown after a second of decoding, and before decoding is over.
     EXPECT_GT(window.position, 0);
@@ -104,6 +108,47 @@ TEST(Progress, ALongUnpackingShowsTheWindowUntilTheErrorReport)
     EXPECT_EQ(exit_code, 0u);
     EXPECT_TRUE(files_in(work.path()).empty()) << "the package file was left behind";
 }
+
+struct CancelCase {
+    const char* name;
+    const char* press;  // how msgbox-driver cancels the window
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CancelUnpacking : public testing::TestWithParam<CancelCase> {};
+
+// setup-slow's payload is one block: each press comes during its last block.
+TEST_P(CancelUnpacking, RemovesThePackageFileAndEndsWith1602WithoutAReport)
+{
+    const CancelCase& c = GetParam();
+    TemporaryDirectory work;
+    RunningProgram running;
+    ASSERT_EQ(start_setup(&running, L"setup-slow.exe", L"", work.path()), 0u);
+    answer_wow64_question(running, L"");
+
+    ProgressWindowSeen window;
+    ASSERT_EQ(press_progress_window(running.pid(), c.press, 20000, &window), 0) << "the window stayed";
+    EXPECT_EQ(window.pressed, c.press);
+    // A report would hold the run open: it ends on its own, with msiexec's code for a user's cancel.
+    DWORD exit_code = 0;
+    ASSERT_TRUE(running.wait(30000, &exit_code)) << "setup did not end after Cancel";
+    EXPECT_EQ(exit_code, static_cast<DWORD>(ERROR_INSTALL_USEREXIT));
+    EXPECT_TRUE(files_in(work.path()).empty()) << "the partial package file was left behind";
+}
+
+const CancelCase kCancelCases[] = {
+    {"CancelButton", "cancel"},
+    {"CloseBox", "close"},
+    {"Escape", "escape"},
+    {"CancelTwice", "twice"},
+    {"BeforeTheWindowIsShown", "early"},
+};
+INSTANTIATE_TEST_SUITE_P(Presses, CancelUnpacking, testing::ValuesIn(kCancelCases),
+                         [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 struct Quiet {
     const char* name;

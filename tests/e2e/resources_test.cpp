@@ -20,8 +20,9 @@ const char kMissingRuntime[] =
 const char kNotResumed[] = "%1 could not be started: its Java process could not be resumed, and it has been ended.";
 
 // setup's further texts: the next steps of the error report, the unpacking
-// text and the report of a code recorded elsewhere.
-const std::vector<UINT> kSetupFurther = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+// text, the report of a code recorded elsewhere, the room a package needs
+// and the unpacking window's Cancel.
+const std::vector<UINT> kSetupFurther = {3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 struct StringEntry {
     UINT id;

@@ -46,6 +46,13 @@ const char kHintDiskFullTemp[] =
 const char kHintDiskFullHere[] =
     "There is not enough free space for the installation package in %1. Free some space on that drive, or run the "
     "program from a folder on another drive.";
+// A package whose size the stream's index gives is refused before it is
+// written: the full-disk step, and what the package needs and finds. The
+// test package is under 1 MB; the small file system holds 16 KiB.
+const std::string kHintNoRoomTemp = std::string(kHintDiskFullTemp) +
+                                    "\r\nThe installation package needs 1 MB, and 0 MB are free.";
+const std::string kHintNoRoomHere = std::string(kHintDiskFullHere) +
+                                    "\r\nThe installation package needs 1 MB, and 0 MB are free.";
 const char kHintPathTooLong[] =
     "The temporary folder's path is too long. Set the TMP environment variable to a folder with a short path, such "
     "as C:\\Temp, and run setup again.";
@@ -381,10 +388,21 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"NotXz", L"setup-not-xz.exe", Place::kTemporary, ERROR_WRITE_FAULT, "corrupt data", kHintDamaged},
         HintCase{"CutStream", L"setup-cut-stream.exe", Place::kTemporary, ERROR_WRITE_FAULT, "the stream is cut",
                  kHintDamaged},
-        HintCase{"DiskFullTemp", L"setup-test-package.exe", Place::kSmallTemp, ERROR_DISK_FULL, "WriteFile(",
+        // Read before writing, an index the blocks contradict is not taken
+        // for the size (a petabyte would be refused for room): the decoder
+        // finds it damaged.
+        HintCase{"IndexClaimsMoreThanItsBlock", L"setup-index-claims-more.exe", Place::kTemporary, ERROR_WRITE_FAULT,
+                 "corrupt data", kHintDamaged},
+        // A payload with bytes after its stream has no index at its end: its
+        // size is unknown, and it is written until the disk is full.
+        HintCase{"DiskFullTemp", L"setup-trailing.exe", Place::kSmallTemp, ERROR_DISK_FULL, "WriteFile(",
                  kHintDiskFullTemp},
-        HintCase{"DiskFullHere", L"setup-test-package.exe", Place::kSmallHere, ERROR_DISK_FULL, "WriteFile(",
+        HintCase{"DiskFullHere", L"setup-trailing.exe", Place::kSmallHere, ERROR_DISK_FULL, "WriteFile(",
                  kHintDiskFullHere},
+        HintCase{"DiskFullBeforeWritingTemp", L"setup-test-package.exe", Place::kSmallTemp, ERROR_DISK_FULL,
+                 "available.QuadPart >= needed", kHintNoRoomTemp.c_str()},
+        HintCase{"DiskFullBeforeWritingHere", L"setup-test-package.exe", Place::kSmallHere, ERROR_DISK_FULL,
+                 "available.QuadPart >= needed", kHintNoRoomHere.c_str()},
         // Windows gives 8 for such a folder, at the line after; Wine refuses it itself with 206.
         HintCase{"TemporaryFolderTooLong", L"setup-test-package.exe", Place::kLongTemp, ERROR_FILENAME_EXCED_RANGE,
                  "exact_temp_path(MAX_PATH", kHintPathTooLong},

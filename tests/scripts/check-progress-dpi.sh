@@ -85,5 +85,5 @@ ratio "client width" "${w96:-0}" "${w144:-0}" || status=1
 ratio "client height" "${h96:-0}" "${h144:-0}" || status=1
 ratio "text height" "$(row text_font_height 96)" "$(row text_font_height 144)" || status=1
 # At 96 DPI the layout is the one of 100 %.
-[ "$(row client 96)" = "360,92" ] || { echo "client area at 96 DPI: $(row client 96), not 360,92"; status=1; }
+[ "$(row client 96)" = "360,104" ] || { echo "client area at 96 DPI: $(row client 96), not 360,104"; status=1; }
 exit $status

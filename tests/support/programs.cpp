@@ -312,9 +312,15 @@ int answer_message_box(DWORD pid, const char* press, DWORD timeout_ms, MessageBo
 
 int read_progress_window(DWORD pid, DWORD timeout_ms, ProgressWindowSeen* seen)
 {
+    return press_progress_window(pid, "none", timeout_ms, seen);
+}
+
+int press_progress_window(DWORD pid, const char* press, DWORD timeout_ms, ProgressWindowSeen* seen)
+{
     *seen = ProgressWindowSeen{};
     std::string output;
-    int code = run_driver(L"--progress --pid " + std::to_wstring(pid), timeout_ms, &output);
+    int code = run_driver(L"--progress --pid " + std::to_wstring(pid) + L" --press " + wide_of(press), timeout_ms,
+                          &output);
     for (const auto& [key, value] : parse_rows(output)) {
         if (key == "pid")
             seen->pid = strtoul(value.c_str(), nullptr, 10);
@@ -330,6 +336,10 @@ int read_progress_window(DWORD pid, DWORD timeout_ms, ProgressWindowSeen* seen)
             sscanf(value.c_str(), "%ld,%ld", &seen->client_width, &seen->client_height);
         else if (key == "text_font_height")
             seen->text_font_height = strtol(value.c_str(), nullptr, 10);
+        else if (key == "button")
+            seen->button = value;
+        else if (key == "pressed")
+            seen->pressed = value;
     }
     return code;
 }

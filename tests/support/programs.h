@@ -82,12 +82,20 @@ struct ProgressWindowSeen {
     RECT window{};
     long client_width = -1, client_height = -1;
     long text_font_height = -1;  // of the text as drawn on the screen, in pixels
+    std::string button;          // the Cancel button's text (UTF-8)
+    std::string pressed;         // what cancelled it, once it has gone
 };
 
 // Waits at most `timeout_ms` for a window with a progress bar of process
 // `pid` or its descendants and reads it. Returns the driver's exit code:
 // 0 seen, 2 no such window in time.
 int read_progress_window(DWORD pid, DWORD timeout_ms, ProgressWindowSeen* seen);
+
+// The same, then cancels the window as `press` says (cancel, close,
+// escape, twice; early: a close posted as soon as the window exists, before
+// it is read) and waits for it to go. Returns the driver's exit code: 0
+// gone, 2 no such window in time, 1 the window stayed.
+int press_progress_window(DWORD pid, const char* press, DWORD timeout_ms, ProgressWindowSeen* seen);
 
 // Runs a program to its end: answers up to `answers.size()` boxes with the
 // given buttons in order, then waits for the exit. False (and the program

@@ -8,8 +8,14 @@
 // --press answer presses OK, else No, else Cancel, else the first button:
 // the answer that lets a program end, for scripts that run unattended.
 //   msgbox-driver --progress (--pid PID | --image NAME) [--timeout MS]
+//                [--press none|cancel|close|escape|twice|early]
 //                                    reads a window with a progress bar
-//                                    instead (setup's unpacking window)
+//                                    instead (setup's unpacking window), and
+//                                    cancels it: its Cancel button clicked,
+//                                    its close box, Esc on the button, the
+//                                    button clicked twice, or (early) a close
+//                                    posted as soon as the window exists,
+//                                    before it is laid out and shown
 //
 // Output, one field a line, values escaped (\\ \n \r \t \xNN) and in UTF-8:
 //   pid=<process that shows the box>
@@ -21,8 +27,10 @@
 //                             pixels (scripts cut screenshots with it)
 //   pressed=<name>            (only when a button was pressed)
 // With --progress: pid, caption, text (its first static control), window,
-//   progress=<position>/<upper limit of the bar>, client=<width>,<height>
-//   and text_font_height=<pixels from the top to the bottom of the drawn text>
+//   progress=<position>/<upper limit of the bar>, client=<width>,<height>,
+//   text_font_height=<pixels from the top to the bottom of the drawn text>,
+//   button=<the Cancel button's text> and, once the window has gone after
+//   a press, pressed=<what was pressed>
 // Exit code: 0 box found (and pressed), 2 no box within the time, 3 the box
 // has no such button, 1 bad usage or a failure of the driver itself.
 #include <windows.h>
@@ -101,6 +109,7 @@ std::set<DWORD> process_tree(DWORD root, const wchar_t* image)
 struct Search {
     std::set<DWORD> pids;
     bool progress = false;  // a window with a progress bar, not a box
+    bool early = false;     // setup's unpacking window by its class, shown or not
     HWND found = nullptr;
     DWORD owner = 0;
 };
@@ -110,9 +119,16 @@ BOOL CALLBACK find_box(HWND window, LPARAM param)
     Search* search = reinterpret_cast<Search*>(param);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (!search->pids.count(pid) || !IsWindowVisible(window))
+    if (!search->pids.count(pid))
         return TRUE;
-    if (search->progress) {
+    if (search->early) {
+        wchar_t cls[64] = {};
+        GetClassNameW(window, cls, 64);
+        if (wcscmp(cls, L"BrackmoorSetupProgress") != 0)
+            return TRUE;
+    } else if (!IsWindowVisible(window)) {
+        return TRUE;
+    } else if (search->progress) {
         if (FindWindowExW(window, nullptr, PROGRESS_CLASSW, nullptr) == nullptr)
             return TRUE;
     } else {
@@ -287,7 +303,7 @@ std::string identify_icon(const std::vector<Child>& children)
 
 int usage()
 {
-    fprintf(stderr, "usage: msgbox-driver [--progress] (--pid PID | --image NAME) [--timeout MS] [--press ok|yes|no|cancel|none|answer]\n");
+    fprintf(stderr, "usage: msgbox-driver [--progress] (--pid PID | --image NAME) [--timeout MS] [--press ok|yes|no|cancel|none|answer|close|escape|twice|early]\n");
     return 1;
 }
 
@@ -346,6 +362,36 @@ int report_progress_window(const Search& search)
     UpdateWindow(window);
     Sleep(300);
     printf("text_font_height=%ld\n", text != nullptr ? text_ink_height(text) : -1L);
+    HWND button = FindWindowExW(window, nullptr, L"Button", nullptr);
+    printf("button=%s\n", button != nullptr ? escape_row_value(utf8_of_wide(window_text(button).c_str())).c_str() : "");
+    return 0;
+}
+
+// Cancels the unpacking window as `press` says, and waits for it to go.
+int press_progress_window(HWND window, const char* press)
+{
+    HWND button = FindWindowExW(window, nullptr, L"Button", nullptr);
+    if (strcmp(press, "early") == 0 || strcmp(press, "close") == 0) {
+        PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (button == nullptr) {
+        fprintf(stderr, "msgbox-driver: the window has no button\n");
+        return 3;
+    } else if (strcmp(press, "escape") == 0) {
+        PostMessageW(button, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageW(button, WM_KEYUP, VK_ESCAPE, 0);
+    } else {
+        PostMessageW(button, BM_CLICK, 0, 0);
+        if (strcmp(press, "twice") == 0)
+            PostMessageW(button, BM_CLICK, 0, 0);
+    }
+    fflush(stdout);
+    for (ULONGLONG end = GetTickCount64() + 10000; IsWindow(window) && GetTickCount64() < end;)
+        Sleep(20);
+    if (IsWindow(window)) {
+        fprintf(stderr, "msgbox-driver: the window did not close after %s\n", press);
+        return 1;
+    }
+    printf("pressed=%s\n", press);
     return 0;
 }
 
@@ -375,9 +421,16 @@ int main(int argc, char** argv)
     }
     int press_id = 0;
     bool answer = _stricmp(press, "answer") == 0;
-    if (!answer && _stricmp(press, "none") != 0 && (press_id = button_id(press)) == 0)
+    bool progress_press = false;
+    if (progress) {
+        for (const char* name : {"cancel", "close", "escape", "twice", "early"})
+            progress_press = progress_press || strcmp(press, name) == 0;
+        if (!progress_press && strcmp(press, "none") != 0)
+            return usage();
+    } else if (!answer && _stricmp(press, "none") != 0 && (press_id = button_id(press)) == 0) {
         return usage();
-    if ((root == 0) == image.empty() || (progress && (answer || press_id != 0)))
+    }
+    if ((root == 0) == image.empty())
         return usage();
     const wchar_t* image_name = image.empty() ? nullptr : image.c_str();
 
@@ -385,6 +438,7 @@ int main(int argc, char** argv)
     // every 50 ms until the bound.
     Search search;
     search.progress = progress;
+    search.early = progress && strcmp(press, "early") == 0;
     ULONGLONG deadline = GetTickCount64() + timeout;
     for (;;) {
         search.pids = process_tree(root, image_name);
@@ -397,8 +451,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "msgbox-driver: no %s within %lu ms\n", progress ? "progress window" : "message box", timeout);
         return 2;
     }
-    if (progress)
-        return report_progress_window(search);
+    if (search.early)
+        return press_progress_window(search.found, press);
+    if (progress) {
+        int code = report_progress_window(search);
+        return code == 0 && progress_press ? press_progress_window(search.found, press) : code;
+    }
     HWND box = search.found;
     // Let the box finish painting before its icon is read off the screen.
     UpdateWindow(box);

@@ -11,7 +11,10 @@
 // fails during the extraction, as on a machine short of memory: the
 // decoder's dictionary and buffers are far larger than anything else the
 // extraction allocates. (The probe is linked with malloc and calloc
-// wrapped, liblzma's among them.)
+// wrapped, liblzma's among them.) With SETUP_PROBE_FREE_SPACE the free-space
+// query answers as the value says: "fail" (error 5), or
+// "<available>,<total>" in bytes. (The probe is linked with the query's
+// import wrapped.)
 #include <windows.h>
 
 #include <cstdint>
@@ -33,6 +36,38 @@ const char* payload_kind = "msi";
 namespace {
 size_t allocation_limit = SIZE_MAX;
 }
+
+// setup's code calls the query through its import pointer, which the link
+// takes from __wrap_<pointer>; the real pointer stays __real_<pointer>. The
+// pointer's symbol is decorated on x86 (a leading underscore, stdcall with
+// 16 bytes of arguments), where the wrapper's names take the underscore too.
+#if defined(__i386__)
+#define WRAPPED(prefix) "_" prefix "_imp__GetDiskFreeSpaceExA@16"
+#else
+#define WRAPPED(prefix) prefix "__imp_GetDiskFreeSpaceExA"
+#endif
+extern decltype(&GetDiskFreeSpaceExA) real_free_space __asm__(WRAPPED("__real_"));
+
+// The free-space query as SETUP_PROBE_FREE_SPACE has it answer; the real
+// one without the variable.
+BOOL WINAPI probe_free_space(LPCSTR directory, PULARGE_INTEGER available, PULARGE_INTEGER total, PULARGE_INTEGER free)
+{
+    char value[64];
+    DWORD length = GetEnvironmentVariableA("SETUP_PROBE_FREE_SPACE", value, sizeof value);
+    if (length == 0 || length >= sizeof value)
+        return real_free_space(directory, available, total, free);
+    if (strcmp(value, "fail") == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    char* comma = nullptr;
+    available->QuadPart = strtoull(value, &comma, 10);
+    total->QuadPart = free->QuadPart = comma != nullptr && *comma == ',' ? strtoull(comma + 1, nullptr, 10) : 0;
+    return TRUE;
+}
+
+extern decltype(&GetDiskFreeSpaceExA) wrapped_free_space __asm__(WRAPPED("__wrap_"));
+decltype(&GetDiskFreeSpaceExA) wrapped_free_space = probe_free_space;
 
 extern "C" void* __real_malloc(size_t size);
 extern "C" void* __real_calloc(size_t count, size_t size);

@@ -1,4 +1,4 @@
-#include "trace.h"
+#include "trace_log.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -15,28 +15,26 @@ namespace {
 HANDLE trace_file = INVALID_HANDLE_VALUE;
 const char* trace_role = "";
 
-constexpr char kTraceVariable[] = "BRACKMOOR_LAUNCHER_TRACE";
-constexpr char kDefaultTraceName[] = "\\BrackmoorVC-launcher.log";
-
-// The log's path from the variable, or false when there is to be none.
-bool trace_path(char* path, DWORD size)
+// The log's path from `variable`, or false when there is to be none.
+bool trace_path(const char* variable, const char* default_name, char* path, DWORD size)
 {
-    DWORD length = exact_environment_variable(kTraceVariable, path, size);
+    DWORD length = exact_environment_variable(variable, path, size);
     if (length == 0 || length >= size)
         return false;
     if (strcmp(path, "1") != 0)
         return true;
     length = exact_environment_variable("TEMP", path, size);
-    if (length == 0 || length + sizeof kDefaultTraceName > size)
+    size_t name_length = strlen(default_name);
+    if (length == 0 || length + name_length + 1 > size)
         return false;
     if (path[length - 1] == '\\')
         --length;
-    memcpy(path + length, kDefaultTraceName, sizeof kDefaultTraceName);
+    memcpy(path + length, default_name, name_length + 1);
     return true;
 }
 
 // `line` (ANSI, ending in CR LF) appended to the log as UTF-8, in one write
-// so that the lines of the two roles never mix.
+// so that the lines of two processes never mix.
 void write_line(const char* line)
 {
     unique_malloc<wchar_t> wide(ansi_to_wide(line));
@@ -48,9 +46,9 @@ void write_line(const char* line)
     unique_malloc<char> utf8(static_cast<char*>(malloc(static_cast<size_t>(size))));
     if (!utf8 || WideCharToMultiByte(CP_UTF8, 0, wide.get(), -1, utf8.get(), size, nullptr, nullptr) != size)
         return;
-    // The roles write at the same moments: one at a time, under a lock on a
-    // byte far past any log's end (Wine's appends are no atomic operation
-    // across processes, and a line of one role could overwrite the other's).
+    // Processes of one log write at the same moments: one at a time, under
+    // a lock on a byte far past any log's end (Wine's appends are no atomic
+    // operation across processes, and a line of one could overwrite another's).
     OVERLAPPED place = {};
     place.Offset = 0xFFFFFFFE;
     place.OffsetHigh = 0x7FFFFFFF;
@@ -95,16 +93,17 @@ void write_formatted(const char* suffix, const char* format, va_list arguments)
 
 }  // namespace
 
-void trace_start(const char* role)
+void trace_open(const char* variable, const char* default_name, const char* role)
 {
     char path[MAX_PATH + 1];
-    if (!trace_path(path, sizeof path))
+    if (!trace_path(variable, default_name, path, sizeof path))
         return;
     // Appending only (read access only for the lock of write_line), shared
-    // with the other role; never inherited by the processes the launcher starts.
+    // with the program's other processes; never inherited by the processes
+    // it starts.
     unique_hfile file(CreateFileA(path, FILE_READ_DATA | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    // Only a file on a disk: a pipe or a device could block the launcher.
+    // Only a file on a disk: a pipe or a device could block the program.
     if (!file || GetFileType(file.get()) != FILE_TYPE_DISK)
         return;
     trace_file = file.release();
