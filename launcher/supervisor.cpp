@@ -106,7 +106,8 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
           wait_for_exit ? "absent" : "present, so no wait and no crash test");
 
     PROCESS_INFORMATION host;
-    if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, &host)) {
+    HANDLE inherited[] = {write_end.get()};
+    if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, inherited, 1, &host)) {
         trace_result(error, "runtime host not started, command line %s", line.get());
         *cycle_exit_code = error;
         return false;

@@ -124,22 +124,48 @@ DWORD RunningProgram::start(const ProgramRun& run)
 
     std::wstring environment = environment_block(run);
     std::wstring line = run.command_line;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup.StartupInfo;
+    DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
+    // The handles the run names, and only they, by the attribute list.
+    std::vector<char> attributes;
+    if (!run.inherited.empty()) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes.resize(size);
+        startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+        if (!InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size))
+            return GetLastError();
+        if (!UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                       const_cast<HANDLE*>(run.inherited.data()),
+                                       run.inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            DWORD error = GetLastError();
+            DeleteProcThreadAttributeList(startup.lpAttributeList);
+            return error;
+        }
+        startup.StartupInfo.cb = sizeof startup;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
     PROCESS_INFORMATION info{};
     // Wine now and then fails a start with ERROR_INTERNAL_ERROR when the
     // machine is busy; that is Wine's, not the program's: try again.
     for (int attempt = 1;; ++attempt) {
         line = run.command_line;
         if (CreateProcessW(run.application.empty() ? nullptr : run.application.c_str(), &line[0], nullptr, nullptr,
-                           FALSE, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, &environment[0],
-                           run.working_directory.empty() ? nullptr : run.working_directory.c_str(), &startup, &info))
+                           !run.inherited.empty(), flags, &environment[0],
+                           run.working_directory.empty() ? nullptr : run.working_directory.c_str(),
+                           &startup.StartupInfo, &info))
             break;
         DWORD error = GetLastError();
-        if (error != ERROR_INTERNAL_ERROR || attempt == 3)
+        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
+            if (startup.lpAttributeList != nullptr)
+                DeleteProcThreadAttributeList(startup.lpAttributeList);
             return error;
+        }
         Sleep(500);
     }
+    if (startup.lpAttributeList != nullptr)
+        DeleteProcThreadAttributeList(startup.lpAttributeList);
     process_.reset(info.hProcess);
     unique_handle thread(info.hThread);
     pid_ = info.dwProcessId;
