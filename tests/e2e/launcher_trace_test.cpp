@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -103,7 +104,7 @@ TEST_F(Trace, WithoutARuntimeEveryCandidateIsWrittenWithItsCode)
         "javaw.exe on the search path",   "java.exe on the search path",
     };
     int at = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < std::size(candidates); ++i) {
         std::string name = std::to_string(i + 1) + ", " + escaped(candidates[i]);
         at = find_line(lines, "host: candidate " + name + R"(, started nothing: [1-9]\d* \(.+\))", at);
         EXPECT_GE(at, 0) << "candidate " << i + 1;
