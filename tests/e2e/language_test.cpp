@@ -17,7 +17,7 @@
 
 #include "java_homes.h"
 #include "programs.h"
-#include "setup_source.h"
+#include "recorded_failure.h"
 
 namespace {
 
@@ -170,8 +170,9 @@ protected:
 TEST_F(Language, SetupReportsItsErrorWithTheSystemsTextInTheLanguage)
 {
     const LanguageCase& c = *case_;
-    int line = recording_line_after("FindResourceA(");
-    ASSERT_GT(line, 0);
+    std::string recorded = recorded_by_setup(test_directory() + L"\\setup.exe", L"install", {});
+    ASSERT_EQ(recorded.substr(0, recorded.find('@')), std::to_string(kNoPayload)) << recorded;
+    int line = recorded_line(recorded);
     std::vector<const char*> answers = {"OK"};
     if (under_wow64())
         answers = {"Yes", "OK"};
