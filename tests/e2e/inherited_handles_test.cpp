@@ -9,6 +9,7 @@
 #include <string>
 
 #include "java_homes.h"
+#include "launcher_run.h"
 #include "programs.h"
 #include "test_package.h"
 
@@ -108,11 +109,8 @@ protected:
             EXPECT_FALSE(copy_program(L"held-java.exe", app_.path() + L"\\jre\\bin", L"java.exe").empty());
             EXPECT_FALSE(copy_program(L"held-java.exe", app_.path() + L"\\jre\\bin", L"javaw.exe").empty());
         }
-        ProgramRun run;
-        run.application = launcher;
-        run.command_line = quote_argument(launcher);
-        run.set_environment = {{L"HOLD", name_}, {L"LOCALAPPDATA", data_.path()}};
-        run.unset_environment = {L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME", L"BRACKMOOR_LAUNCHER_TRACE"};
+        ProgramRun run = launcher_as_started(launcher, L"", data_.path(), data_.path() + L"\\runtime.log");
+        run.set_environment.push_back({L"HOLD", name_});
         run.inherited = {extra_.get()};
         return run;
     }

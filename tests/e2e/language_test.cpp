@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "java_homes.h"
+#include "launcher_run.h"
 #include "programs.h"
 #include "recorded_failure.h"
 
@@ -154,12 +155,7 @@ protected:
     {
         launcher_ = copy_program(L"BrackmoorVC.exe", app_.path(), L"BrackmoorVC.exe");
         EXPECT_FALSE(launcher_.empty());
-        ProgramRun run = run_of(launcher_);
-        run.set_environment = {{L"LOCALAPPDATA", data_.path()}, {L"JVM_LOG", data_.path() + L"\\runtime.log"}};
-        run.unset_environment.insert(run.unset_environment.end(),
-                                     {L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME", L"JVM_FAIL", L"JVM_EXIT", L"JVM_LOCK",
-                                      L"JVM_CRASHES", L"JVM_THROW"});
-        return run;
+        return launcher_as_started(launcher_, L"", data_.path(), data_.path() + L"\\runtime.log");
     }
 
     const LanguageCase* case_ = nullptr;
