@@ -111,6 +111,28 @@ std::vector<std::pair<std::string, std::string>> parse_rows(const std::string& t
 
 }  // namespace
 
+namespace {
+
+// CreateProcessW, tried once more when Wine fails the start itself with
+// ERROR_INTERNAL_ERROR (1359): under heavy load it has been seen to, before
+// the program ran. That is Wine's fault, not the program's, whose own
+// failures are never tried again. The pause gives the machine a moment.
+BOOL start_process(const wchar_t* application, std::wstring command_line, BOOL inherit, DWORD flags,
+                   void* environment, const wchar_t* directory, STARTUPINFOW* startup, PROCESS_INFORMATION* info)
+{
+    for (int attempt = 1;; ++attempt) {
+        std::wstring line = command_line;  // CreateProcessW may write into it
+        if (CreateProcessW(application, &line[0], nullptr, nullptr, inherit, flags, environment, directory, startup,
+                           info))
+            return TRUE;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 2)
+            return FALSE;
+        Sleep(500);
+    }
+}
+
+}  // namespace
+
 DWORD RunningProgram::start(const ProgramRun& run)
 {
     kill();
@@ -123,7 +145,6 @@ DWORD RunningProgram::start(const ProgramRun& run)
         return GetLastError();
 
     std::wstring environment = environment_block(run);
-    std::wstring line = run.command_line;
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup.StartupInfo;
     DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
@@ -147,25 +168,15 @@ DWORD RunningProgram::start(const ProgramRun& run)
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
     PROCESS_INFORMATION info{};
-    // Wine now and then fails a start with ERROR_INTERNAL_ERROR when the
-    // machine is busy; that is Wine's, not the program's: try again.
-    for (int attempt = 1;; ++attempt) {
-        line = run.command_line;
-        if (CreateProcessW(run.application.empty() ? nullptr : run.application.c_str(), &line[0], nullptr, nullptr,
-                           !run.inherited.empty(), flags, &environment[0],
-                           run.working_directory.empty() ? nullptr : run.working_directory.c_str(),
-                           &startup.StartupInfo, &info))
-            break;
-        DWORD error = GetLastError();
-        if (error != ERROR_INTERNAL_ERROR || attempt == 3) {
-            if (startup.lpAttributeList != nullptr)
-                DeleteProcThreadAttributeList(startup.lpAttributeList);
-            return error;
-        }
-        Sleep(500);
-    }
+    BOOL started = start_process(run.application.empty() ? nullptr : run.application.c_str(), run.command_line,
+                                 !run.inherited.empty(), flags, &environment[0],
+                                 run.working_directory.empty() ? nullptr : run.working_directory.c_str(),
+                                 &startup.StartupInfo, &info);
+    DWORD error = started ? 0 : GetLastError();
     if (startup.lpAttributeList != nullptr)
         DeleteProcThreadAttributeList(startup.lpAttributeList);
+    if (!started)
+        return error;
     process_.reset(info.hProcess);
     unique_handle thread(info.hThread);
     pid_ = info.dwProcessId;
@@ -269,7 +280,7 @@ int run_driver(const std::wstring& arguments, DWORD timeout_ms, std::string* out
     startup.hStdOutput = write_end.get();
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(driver.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    if (!start_process(driver.c_str(), line, TRUE, 0, nullptr, nullptr, &startup, &info)) {
         fprintf(stderr, "msgbox-driver: not started: error %lu\n", GetLastError());
         return -1;
     }
