@@ -131,10 +131,22 @@ BOOL start_process(const wchar_t* application, std::wstring command_line, BOOL i
     }
 }
 
+// Under Wine the desktop process starts with the first program that uses
+// the desktop and ends a moment after the last one ends; a program that
+// opens a window in that moment was seen, on a loaded machine, not to show
+// it at all. The test program holds the desktop from its first start on,
+// so that every program it starts finds it up and staying.
+void hold_desktop()
+{
+    static const bool held = GetDesktopWindow() != nullptr;
+    (void)held;
+}
+
 }  // namespace
 
 DWORD RunningProgram::start(const ProgramRun& run)
 {
+    hold_desktop();
     kill();
     job_.reset(CreateJobObjectW(nullptr, nullptr));
     if (!job_)
