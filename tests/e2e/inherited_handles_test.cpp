@@ -127,7 +127,7 @@ protected:
     TemporaryDirectory app_, data_, temp_;
 };
 
-TEST_F(InheritedHandles, TheRuntimeHostHasNoneButTheChannel)
+TEST_F(InheritedHandles, TheRuntimeHostGetsNoOtherHandleThanTheChannel)
 {
     // No Java anywhere: the runtime host waits in its missing-runtime box.
     RunningProgram supervisor;
@@ -139,7 +139,7 @@ TEST_F(InheritedHandles, TheRuntimeHostHasNoneButTheChannel)
     EXPECT_EQ(holds(box.pid, extra_.get()), "no") << "the runtime host inherited a handle it was not given";
 }
 
-TEST_F(InheritedHandles, JavaHasNone)
+TEST_F(InheritedHandles, JavaGetsNoHandle)
 {
     RunningProgram supervisor;
     ASSERT_EQ(supervisor.start(launcher_run(true)), 0u);
@@ -157,7 +157,7 @@ TEST_F(InheritedHandles, JavaHasNone)
     EXPECT_EQ(code, 0u) << "the supervisor ends with the application's exit code";
 }
 
-TEST_F(InheritedHandles, MsiexecHasNone)
+TEST_F(InheritedHandles, MsiexecGetsNoHandle)
 {
     // The package's HOLD action keeps msiexec running.
     ProgramRun run;
