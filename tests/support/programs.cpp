@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include <tlhelp32.h>
+
 std::wstring test_directory()
 {
     wchar_t path[MAX_PATH + 1] = {};
@@ -383,6 +385,37 @@ int read_progress_window(DWORD pid, DWORD timeout_ms, ProgressWindowSeen* seen)
     return code;
 }
 
+namespace {
+
+// The processes of `root`'s tree by image name, "name (id)" each, for a
+// test's message; the tree's ended processes are not in it.
+std::string process_tree(DWORD root)
+{
+    std::vector<std::pair<DWORD, DWORD>> parents;  // (process, parent)
+    std::map<DWORD, std::wstring> names;
+    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    if (snapshot && Process32FirstW(snapshot.get(), &entry)) {
+        do {
+            parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+            names[entry.th32ProcessID] = entry.szExeFile;
+        } while (Process32NextW(snapshot.get(), &entry));
+    }
+    std::vector<DWORD> tree = {root};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [process, parent] : parents)
+            if (parent == tree[i] && process != root && std::find(tree.begin(), tree.end(), process) == tree.end())
+                tree.push_back(process);
+    std::string text;
+    for (DWORD process : tree)
+        if (names.count(process) != 0)
+            text += (text.empty() ? "" : ", ") + utf8_of(names[process]) + " (" + std::to_string(process) + ")";
+    return text.empty() ? "no process left" : text;
+}
+
+}  // namespace
+
 CompletedRun run_program(const ProgramRun& run, const std::vector<const char*>& answers, DWORD timeout_ms)
 {
     CompletedRun result;
@@ -395,8 +428,12 @@ CompletedRun run_program(const ProgramRun& run, const std::vector<const char*>& 
         MessageBoxSeen seen;
         int code = answer_message_box(program.pid(), answer, timeout_ms, &seen);
         if (code != 0) {
+            // Whether the program had ended, or ran on without a box, and what ran.
+            DWORD exit_code = 0;
+            std::string state = program.wait(0, &exit_code) ? "had ended with " + std::to_string(exit_code)
+                                                              : "was running, with " + process_tree(program.pid());
             result.failure = "expected message box " + std::to_string(result.boxes.size() + 1) +
-                             " did not come (driver exit code " + std::to_string(code) + ")";
+                             " did not come (driver exit code " + std::to_string(code) + "); the program " + state;
             return result;
         }
         result.boxes.push_back(seen);
