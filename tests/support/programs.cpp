@@ -137,10 +137,23 @@ BOOL start_process(const wchar_t* application, std::wstring command_line, BOOL i
 // the desktop and ends a moment after the last one ends; a program that
 // opens a window in that moment was seen, on a loaded machine, not to show
 // it at all. The test program holds the desktop from its first start on,
-// so that every program it starts finds it up and staying.
+// so that every program it starts finds it up and staying. The first
+// window on a new desktop has been missed by a watcher too: the test
+// program shows one of its own first.
 void hold_desktop()
 {
-    static const bool held = GetDesktopWindow() != nullptr;
+    static const bool held = [] {
+        if (GetDesktopWindow() == nullptr)
+            return false;
+        HWND first = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     nullptr, nullptr);
+        if (first != nullptr) {
+            ShowWindow(first, SW_SHOWNOACTIVATE);
+            UpdateWindow(first);
+            DestroyWindow(first);
+        }
+        return true;
+    }();
     (void)held;
 }
 
