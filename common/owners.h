@@ -1,6 +1,9 @@
-// Small owner types: each releases what it holds on every path, and the
-// release never disturbs GetLastError(). Handle owners are named by the
-// value that means "none", as the functions that fill them use it.
+// Small owner types: one template, unique_any, and per kind of resource a
+// traits type that names its empty value and its release. Each owner
+// releases what it holds on every path, and the release never disturbs
+// GetLastError(). The two handle owners differ in the value that means
+// "none", as the functions that fill them use it: unique_handle NULL,
+// unique_hfile INVALID_HANDLE_VALUE.
 #pragma once
 
 #include <windows.h>

@@ -1,18 +1,5 @@
 #include "processes.h"
 
-#include <string.h>
-
-DWORD create_process(const char* application, char* command_line, DWORD flags, PROCESS_INFORMATION* process)
-{
-    STARTUPINFOA startup;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    if (!CreateProcessA(application, command_line, nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
-                        process))
-        return GetLastError();
-    return 0;
-}
-
 DWORD wait_without_timeout(HANDLE object)
 {
     DWORD waited;

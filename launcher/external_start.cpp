@@ -83,7 +83,7 @@ DWORD start_java_process(HostContext* host, const char* program, bool search_pat
     trace("external start of %s, command line: %s", program, line);
     PROCESS_INFORMATION child;
     if (DWORD error = create_process(search_path ? nullptr : program, line,
-                                     CREATE_NO_WINDOW | (report ? CREATE_SUSPENDED : 0), &child))
+                                     CREATE_NO_WINDOW | (report ? CREATE_SUSPENDED : 0), nullptr, 0, &child))
         return error;
     unique_handle process(child.hProcess), thread(child.hThread);
     *step = SearchStep::kStarted;

@@ -273,7 +273,7 @@ void note_place(CandidateOutcome* outcome, const char* path)
     outcome->path[length] = '\0';
 }
 
-int show_missing_runtime_box(const CandidateOutcome* outcomes, int count, const char* title)
+int show_missing_runtime_box(const CandidateOutcome (&outcomes)[kCandidateCount], const char* title)
 {
     // The first paragraph as it always was; the box is not shown without it.
     DWORD_PTR inserts[1] = {reinterpret_cast<DWORD_PTR>(kDisplayName)};
@@ -288,7 +288,7 @@ int show_missing_runtime_box(const CandidateOutcome* outcomes, int count, const 
 
     // The rest as far as it can be formed: a line that cannot is left out.
     append_piece(&text, L"\r\n\r\n", format_resource_text(IDS_SEARCH_HEADING, nullptr));
-    for (int i = 0; i < count && i < 8; ++i)
+    for (int i = 0; i < kCandidateCount; ++i)
         append_piece(&text, L"\r\n", candidate_line(i + 1, outcomes[i]));
     append_piece(&text, L"\r\n\r\n", format_resource_text(IDS_RUNTIME_ADVICE, inserts));
     return show_message(text.get(), title, MB_ICONERROR);

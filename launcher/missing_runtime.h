@@ -8,6 +8,9 @@
 #include "java_version.h"
 #include "vm_output.h"
 
+// The places the runtime search tries, in its order: one line of the box each.
+constexpr int kCandidateCount = 8;
+
 // One candidate's line of the box.
 struct CandidateOutcome {
     UINT place = 0;                  // IDS_CANDIDATE_*
@@ -47,7 +50,7 @@ void note_vm_failure(CandidateOutcome* outcome, const char* library, long result
 void note_place(CandidateOutcome* outcome, const char* path);
 
 // Shows the missing-runtime box with `title`: the message's first
-// paragraph, the `count` candidates' lines in search order, and what to
-// do. Returns the button pressed, or 0 when the first paragraph could not
-// be formed or no box was shown (GetLastError tells why).
-int show_missing_runtime_box(const CandidateOutcome* outcomes, int count, const char* title);
+// paragraph, the candidates' lines in search order, and what to do.
+// Returns the button pressed, or 0 when the first paragraph could not be
+// formed or no box was shown (GetLastError tells why).
+int show_missing_runtime_box(const CandidateOutcome (&outcomes)[kCandidateCount], const char* title);

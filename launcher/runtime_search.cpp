@@ -61,9 +61,9 @@ const Candidate kCandidates[] = {
     {"javaw.exe on PATH", IDS_CANDIDATE_SEARCH_PATH, "javaw.exe"},
     {"java.exe on PATH", IDS_CANDIDATE_SEARCH_PATH, "java.exe"},
 };
-constexpr int kCandidateCount = sizeof kCandidates / sizeof kCandidates[0];
+static_assert(sizeof kCandidates / sizeof kCandidates[0] == kCandidateCount, "one entry per candidate");
 
-// Candidate `index` (1 to 8) of the search order.
+// Candidate `index` (1 to kCandidateCount) of the search order.
 DWORD try_candidate(HostContext* host, int index, SearchStep* step, CandidateOutcome* outcome)
 {
     switch (index) {
@@ -163,7 +163,7 @@ DWORD find_runtime_and_start_application(HostContext* host, bool in_own_director
     }
     trace("no candidate started the application: the missing-runtime message");
 
-    if (show_missing_runtime_box(outcomes, kCandidateCount, own_path) == 0) {
+    if (show_missing_runtime_box(outcomes, own_path) == 0) {
         // The message itself could not be formed: the system's text for why.
         DWORD error = GetLastError();
         if (error != 0)

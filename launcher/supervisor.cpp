@@ -162,7 +162,8 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
 
     FILETIME started = start_time();
     PROCESS_INFORMATION host;
-    if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, &host)) {
+    HANDLE inherited[] = {write_end.get()};
+    if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, inherited, 1, &host)) {
         trace_result(error, "runtime host %s not started, command line (run.exe is a placeholder the host skips) %s",
                      own_path, line.get());
         *cycle_exit_code = error;

@@ -63,7 +63,7 @@ bool run_cancelled = false;
 // The block installer_properties lies in (it may begin inside it).
 wchar_t* properties_block = nullptr;
 
-constexpr size_t kValueLength = MAX_PATH;  // at most 260 characters of a value
+constexpr size_t kValueLength = MAX_PATH;  // at most 260 bytes of a value, in the ANSI code page
 const char kInstallDirVariable[] = "QUILLMERE_AUTOUPDATE_INSTALLDIR";
 const wchar_t kInstallDirProperty[] = L"QUILLMERE_AUTOUPDATE_INSTALLDIR=\"";
 

@@ -431,15 +431,18 @@ DWORD child_process(DWORD parent, const wchar_t* name)
 // is free.
 TEST_F(Install, APackageFileHeldForAMomentAfterTheInstallerIsStillDeleted)
 {
+    // The package's HOLD action keeps msiexec at its start until the test
+    // holds the file, however fast or slow the machine.
+    std::wstring hold = L"brackmoor-install-hold-" + std::to_wstring(GetCurrentProcessId());
+    unique_handle held(CreateEventW(nullptr, TRUE, FALSE, (hold + L"-held").c_str()));
+    unique_handle go(CreateEventW(nullptr, TRUE, FALSE, (hold + L"-go").c_str()));
+    ASSERT_TRUE(held && go) << GetLastError();
     RunningProgram setup;
-    ASSERT_EQ(setup.start(setup_run(L"--quiet /qn NOTE=scanned")), 0u);
-    DWORD installer = 0;
-    for (int i = 0; i < 1200 && installer == 0; ++i) {
-        installer = child_process(setup.pid(), L"msiexec.exe");
-        if (installer == 0)
-            Sleep(100);
-    }
-    ASSERT_NE(installer, 0u) << "msiexec did not start";
+    ASSERT_EQ(setup.start(setup_run(L"--quiet /qn NOTE=scanned HOLD=" + hold)), 0u);
+    HANDLE either[] = {held.get(), setup.process()};
+    ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, 120000), WAIT_OBJECT_0) << "the installation did not start";
+    DWORD installer = child_process(setup.pid(), L"msiexec.exe");
+    ASSERT_NE(installer, 0u) << "msiexec is not setup's child";
     unique_handle installer_process(OpenProcess(SYNCHRONIZE, FALSE, installer));
     ASSERT_TRUE(installer_process);
     // setup closed the file before it started msiexec; held as a scanner
@@ -448,10 +451,10 @@ TEST_F(Install, APackageFileHeldForAMomentAfterTheInstallerIsStillDeleted)
     unique_hfile scanner(CreateFileW(package.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                      OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(scanner.valid()) << GetLastError();
+    ASSERT_TRUE(SetEvent(go.get()));
     ASSERT_EQ(WaitForSingleObject(installer_process.get(), 120000), WAIT_OBJECT_0);
-    // setup's delete comes within this pause and is refused; were setup
-    // slower, its first delete would only come after the release. Short
-    // against the two seconds setup tries for.
+    // setup's first delete comes right after msiexec's end and is refused;
+    // the file is let go well within the two seconds setup tries for.
     Sleep(500);
     scanner.reset();
     DWORD code = 1;

@@ -25,8 +25,9 @@
 #include <vector>
 
 #include "java_homes.h"
+#include "launcher_run.h"
 #include "programs.h"
-#include "setup_source.h"
+#include "recorded_failure.h"
 
 namespace {
 
@@ -242,12 +243,7 @@ protected:
         launcher_ = copy_program(case_->legacy_code_page ? L"BrackmoorVC-legacy-cp.exe" : L"BrackmoorVC.exe",
                                  app_.path(), L"BrackmoorVC.exe");
         EXPECT_FALSE(launcher_.empty());
-        ProgramRun run = run_of(launcher_);
-        run.set_environment = {{L"LOCALAPPDATA", data_.path()}, {L"JVM_LOG", data_.path() + L"\\runtime.log"}};
-        run.unset_environment.insert(run.unset_environment.end(),
-                                     {L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME", L"JVM_FAIL", L"JVM_EXIT", L"JVM_LOCK",
-                                      L"JVM_CRASHES", L"JVM_THROW"});
-        return run;
+        return launcher_as_started(launcher_, L"", data_.path(), data_.path() + L"\\runtime.log");
     }
 
     const LanguageCase* case_ = nullptr;
@@ -258,8 +254,9 @@ protected:
 TEST_F(Language, SetupReportsItsErrorWithTheSystemsTextInTheSameLanguage)
 {
     const LanguageCase& c = *case_;
-    int line = recording_line_after("FindResourceA(");
-    ASSERT_GT(line, 0);
+    std::string recorded = recorded_by_setup(test_directory() + L"\\setup.exe", L"install", {});
+    ASSERT_EQ(recorded.substr(0, recorded.find('@')), std::to_string(kNoPayload)) << recorded;
+    int line = recorded_line(recorded);
     std::vector<const char*> answers = {"OK"};
     if (under_wow64())
         answers = {"Yes", "OK"};

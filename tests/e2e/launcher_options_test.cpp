@@ -12,6 +12,7 @@
 
 #include "expected_options.h"
 #include "java_homes.h"
+#include "launcher_run.h"
 #include "programs.h"
 
 namespace {
@@ -94,13 +95,7 @@ protected:
     // follow as main received them.
     std::vector<std::string> run_and_receive(Start start)
     {
-        ProgramRun run;
-        run.application = launcher_;
-        run.command_line = quote_argument(launcher_) + L" one \"two words\"";
-        run.set_environment = {{L"JVM_LOG", log_}, {L"LOCALAPPDATA", data_.path()}, {L"APPDATA", data_.path()}};
-        run.unset_environment = {L"JAVA_HOME", L"JRE_HOME",    L"JDK_HOME",  L"JVM_FAIL",
-                                 L"JVM_EXIT",  L"JVM_LOCK",    L"JVM_CRASHES", L"JVM_THROW",
-                                 L"BRACKMOOR_LAUNCHER_TRACE"};
+        ProgramRun run = launcher_as_started(launcher_, L"one \"two words\"", data_.path(), log_);
         CompletedRun done = run_program(run, {}, 60000);
         EXPECT_TRUE(done.ended) << done.failure;
         EXPECT_EQ(done.exit_code, 0u);

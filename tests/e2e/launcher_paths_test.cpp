@@ -10,6 +10,7 @@
 
 #include "expected_options.h"
 #include "java_homes.h"
+#include "launcher_run.h"
 #include "programs.h"
 #include "script_paths.h"
 
@@ -41,13 +42,7 @@ protected:
 
     ProgramRun launcher_run(const std::wstring& launcher, const std::wstring& arguments = L"")
     {
-        ProgramRun run;
-        run.application = launcher;
-        run.command_line = quote_argument(launcher) + (arguments.empty() ? L"" : L" " + arguments);
-        run.set_environment = {{L"JVM_LOG", log_}, {L"LOCALAPPDATA", data_.path()}};
-        run.unset_environment = {L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME", L"JVM_FAIL",  L"JVM_EXIT",
-                                 L"JVM_LOCK",  L"JVM_CRASHES", L"JVM_THROW", L"BRACKMOOR_LAUNCHER_TRACE"};
-        return run;
+        return launcher_as_started(launcher, arguments, data_.path(), log_);
     }
 
     std::vector<std::string> rows() { return log_rows(log_); }

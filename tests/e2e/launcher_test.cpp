@@ -11,6 +11,7 @@
 #include "case_names.h"
 #include "expected_options.h"
 #include "java_homes.h"
+#include "launcher_run.h"
 #include "programs.h"
 
 namespace {
@@ -60,13 +61,7 @@ protected:
     // A run of the launcher as the user starts it, with arguments.
     ProgramRun launcher_run(const std::wstring& arguments = L"")
     {
-        ProgramRun run;
-        run.application = launcher_;
-        run.command_line = quote_argument(launcher_) + (arguments.empty() ? L"" : L" " + arguments);
-        run.set_environment = {{L"JVM_LOG", log_}, {L"LOCALAPPDATA", data_.path()}};
-        run.unset_environment = {L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME", L"JVM_FAIL", L"JVM_EXIT",
-                                 L"JVM_LOCK",  L"JVM_CRASHES", L"JVM_THROW"};
-        return run;
+        return launcher_as_started(launcher_, arguments, data_.path(), log_);
     }
     void set(ProgramRun& run, const wchar_t* name, const std::wstring& value)
     {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "java_homes.h"
+#include "launcher_run.h"
 #include "programs.h"
 
 namespace {
@@ -25,13 +27,9 @@ protected:
     // A run as the user starts it; `trace` null leaves the variable unset.
     ProgramRun launcher_run(const wchar_t* trace)
     {
-        ProgramRun run;
-        run.application = launcher_;
-        run.command_line = quote_argument(launcher_) + L" arg";
-        run.set_environment = {{L"JVM_LOG", log_}, {L"LOCALAPPDATA", data_.path()}, {L"APPDATA", data_.path()},
-                               {L"TEMP", temp_.path()}, {L"TMP", temp_.path()}};
-        run.unset_environment = {L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME",    L"JVM_FAIL", L"JVM_EXIT",
-                                 L"JVM_LOCK",  L"JVM_THROW", L"JVM_CRASHES", L"BRACKMOOR_LAUNCHER_TRACE"};
+        ProgramRun run = launcher_as_started(launcher_, L"arg", data_.path(), log_);
+        run.set_environment.push_back({L"TEMP", temp_.path()});
+        run.set_environment.push_back({L"TMP", temp_.path()});
         if (trace != nullptr)
             run.set_environment.push_back({L"BRACKMOOR_LAUNCHER_TRACE", trace});
         return run;
@@ -109,7 +107,7 @@ TEST_F(Trace, WithoutARuntimeEveryCandidateIsWrittenWithItsCode)
         {"java.exe on PATH", R"(, not found on PATH: 2 \(.+\))"},
     };
     int at = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < std::size(candidates); ++i) {
         std::string name = std::to_string(i + 1) + ", " + escaped(candidates[i][0]);
         at = find_line(lines, "host: candidate " + name + ", started nothing" + candidates[i][1], at);
         EXPECT_GE(at, 0) << "candidate " << i + 1;

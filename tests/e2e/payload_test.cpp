@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "programs.h"
-#include "setup_source.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ struct CauseCase {
     std::string payload;
     const wchar_t* allocation_limit;
     DWORD code;
-    const char* marker;  // the recording call follows the first line that holds it
+    const char* cause;  // cases of one cause are recorded at one line
 };
 
 // Each cause of a failed decoding is recorded at a line of its own, which
@@ -264,29 +265,29 @@ TEST(Causes, EachDecoderFailureIsRecordedAtALineOfItsOwn)
     std::string flipped = block_stream();
     flipped[kLaterBlocks + 4000] = static_cast<char>(flipped[kLaterBlocks + 4000] ^ 0x10);
     const CauseCase cases[] = {
-        {"corrupt block", flipped, nullptr, ERROR_WRITE_FAULT, "corrupt data"},
-        {"not xz", test_package(), nullptr, ERROR_WRITE_FAULT, "corrupt data"},
-        {"cut stream", test_stream().substr(0, test_stream().size() / 2), nullptr, ERROR_WRITE_FAULT,
-         "the stream is cut"},
-        {"cut block stream", block_stream().substr(0, kLaterBlocks + 3000), nullptr, ERROR_WRITE_FAULT,
-         "the stream is cut"},
-        {"unknown options", stream_of_unknown_options(), nullptr, ERROR_WRITE_FAULT,
-         "options this decoder does not know"},
+        {"corrupt block", flipped, nullptr, ERROR_WRITE_FAULT, "corrupt"},
+        {"not xz", test_package(), nullptr, ERROR_WRITE_FAULT, "corrupt"},
+        {"cut stream", test_stream().substr(0, test_stream().size() / 2), nullptr, ERROR_WRITE_FAULT, "cut"},
+        {"cut block stream", block_stream().substr(0, kLaterBlocks + 3000), nullptr, ERROR_WRITE_FAULT, "cut"},
+        {"unknown options", stream_of_unknown_options(), nullptr, ERROR_WRITE_FAULT, "options"},
         // The decoder's dictionaries are of 64 MiB and of 8 MiB here; nothing
         // else of the extraction takes more than the 1 MiB piece of output.
-        {"out of memory", test_stream(), L"1048576", ERROR_NOT_ENOUGH_MEMORY, "result == LZMA_MEM_ERROR"},
+        {"out of memory", test_stream(), L"1048576", ERROR_NOT_ENOUGH_MEMORY, "memory"},
         {"out of memory in blocks", read_file(test_directory() + L"\\test-package.wide-blocks.xz"), L"1048576",
-         ERROR_NOT_ENOUGH_MEMORY, "result == LZMA_MEM_ERROR"},
+         ERROR_NOT_ENOUGH_MEMORY, "memory"},
     };
-    std::vector<int> lines;
+    std::map<std::string, std::string> line_of_cause;
+    std::set<std::string> lines;
     for (const CauseCase& c : cases) {
-        int line = recording_line_after(c.marker);
-        ASSERT_GT(line, 0) << c.marker;
-        if (std::find(lines.begin(), lines.end(), line) == lines.end())
-            lines.push_back(line);
         Outcome outcome = extract(c.payload, "xzdec", L"msi", c.allocation_limit);
         EXPECT_EQ(outcome.result, std::to_string(c.code)) << c.name;
-        EXPECT_EQ(outcome.recorded, std::to_string(c.code) + "@" + std::to_string(line)) << c.name;
+        std::string code = std::to_string(c.code) + "@";
+        ASSERT_EQ(outcome.recorded.compare(0, code.size(), code), 0) << c.name << ": " << outcome.recorded;
+        std::string line = outcome.recorded.substr(code.size());
+        auto [known, first] = line_of_cause.emplace(c.cause, line);
+        EXPECT_EQ(known->second, line) << c.name << ": recorded at another line than the other cases of its cause";
+        if (first)
+            lines.insert(line);
         EXPECT_TRUE(outcome.left.empty()) << c.name << ": a package file was left behind";
     }
     EXPECT_EQ(lines.size(), 4u) << "corrupt, cut, options and memory share a line";

@@ -2,14 +2,17 @@
 // resource and version functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "programs.h"
+#include "string_inserts.h"
 
 namespace {
 
+// The texts the programs' messages are defined with, word for word.
 const char kWow64Question[] =
     "The version of this file is x86 (32-bit) and the version of Windows you're running is x64 (64-bit). "
     "It is recommended to install the x64 (64-bit) version of the program.\n\nContinue anyway?";
@@ -19,49 +22,88 @@ const char kMissingRuntime[] =
     "A Java Runtime Environment (JRE) or Java Development Kit (JDK) must be available in order to run %1.";
 const char kNotResumed[] = "%1 could not be started: its Java process could not be resumed, and it has been ended.";
 
-// setup's further texts: the next steps of the error report, the unpacking
-// text, the report of a code recorded elsewhere, the room a package needs
-// and the unpacking window's Cancel.
-const std::vector<UINT> kSetupFurther = {3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-
 struct StringEntry {
     UINT id;
     const char* text;
 };
 
+// A text in the program's own words: fixed are only its inserts and
+// escapes (as string_inserts.h writes them) and the names it must carry,
+// which the programs read or write.
+struct OwnText {
+    UINT id;
+    std::vector<std::wstring> inserts;
+    std::vector<std::string> names;
+};
+
+// setup's further texts: the next steps of the error report, the unpacking
+// text, the report of a code recorded elsewhere, the room a package needs
+// and the unpacking window's Cancel.
+const std::vector<OwnText> kSetupOwn = {
+    {3, {}, {}},
+    {5, {}, {}},
+    {6, {}, {}},
+    {7, {L"%1!s!"}, {"TMP"}},
+    {8, {L"%1!s!"}, {}},
+    {9, {L"%1!s!"}, {}},
+    {10, {}, {"TMP"}},
+    {11, {}, {}},
+    {12, {}, {}},
+    {13, {}, {}},
+    {14, {L"%1!s!", L"%2!d!", L"%5!s!"}, {}},
+    {15, {L"%2!lu!", L"%3!lu!"}, {"MB"}},
+};
+
 #ifdef BRACKMOOR_HAS_LAUNCHER
-// The launcher's table: its three messages, and the missing-runtime box's
-// heading, lines, advice, places and reasons.
-const std::vector<StringEntry> kLauncherStrings = {
-    {2, kCrashPrompt},
-    {3, kMissingRuntime},
-    {4, kNotResumed},
-    {5, "Places searched, in this order:"},
-    {6, "%1!d!. %2!s!: %3!s!"},
-    {7, "%1!d!. %2!s! (%3!s!): %4!s!"},
-    {8, "Reinstall %1, or set the environment variable JAVA_HOME to the folder of a Java runtime for 64-bit Windows. "
-        "To send the details to support, set the environment variable BRACKMOOR_LAUNCHER_TRACE to 1, start %1 again "
-        "and send the file %%TEMP%%\\BrackmoorVC-launcher.log."},
-    {10, "The program's folder"},
-    {11, "Variable %1!s!"},
-    {12, "Java registered for this user"},
-    {13, "Java registered for this computer"},
-    {14, "%1!s! on PATH"},
-    {20, "not set"},
-    {21, "no such folder"},
-    {22, "no Java runtime in it (no jvm.dll, no javaw.exe, no java.exe)"},
-    {23, "no jvm.dll"},
-    {24, "its jvm.dll is for 32-bit Windows; this program needs a 64-bit Java runtime"},
-    {25, "jvm.dll would not load: %1!s!"},
-    {26, "%1!s! not found"},
-    {27, "no Java runtime registered"},
-    {28, "the Java VM could not be created"},
-    {29, "the Java command line would be longer than Windows allows"},
-    {30, "the path is too long"},
-    {31, "the application's main class is missing"},
-    {32, "error %1!d!: %2!s!"},
-    {33, "could not be made the working folder"},
-    {34, "not tried: the program's folder could not be made the working folder"},
+// The launcher's heading, lines, advice, places and reasons of the
+// missing-runtime box, what a Java VM that was not created said, the
+// refused-options box, the Java version's reasons and the crash report.
+const std::vector<OwnText> kLauncherOwn = {
+    {5, {}, {}},
+    {6, {L"%1!d!", L"%2!s!", L"%3!s!"}, {}},
+    {7, {L"%1!d!", L"%2!s!", L"%3!s!", L"%4!s!"}, {}},
+    {8,
+     {L"%%", L"%%", L"%1!s!", L"%1!s!"},
+     {"JAVA_HOME", "BRACKMOOR_LAUNCHER_TRACE=1", "%%TEMP%%\\BrackmoorVC-launcher.log"}},
+    {10, {}, {}},
+    {11, {L"%1!s!"}, {}},
+    {12, {}, {}},
+    {13, {}, {}},
+    {14, {L"%1!s!"}, {}},
+    {20, {}, {}},
+    {21, {}, {}},
+    {22, {}, {"jvm.dll", "java.exe"}},
+    {23, {}, {"jvm.dll"}},
+    {24, {}, {"jvm.dll"}},
+    {25, {L"%1!s!"}, {"jvm.dll"}},
+    {26, {L"%1!s!"}, {}},
+    {27, {}, {}},
+    {28, {}, {}},
+    {29, {}, {}},
+    {30, {}, {}},
+    {31, {}, {}},
+    {32, {L"%1!d!", L"%2!s!"}, {}},
+    {33, {}, {}},
+    {34, {}, {}},
+    {48, {L"%1!s!"}, {}},
+    {49, {L"%1!s!", L"%2!s!"}, {}},
+    {50, {}, {"JNI_ERR"}},
+    {51, {}, {"JNI_EVERSION"}},
+    {52, {}, {"JNI_ENOMEM"}},
+    {53, {}, {"JNI_EEXIST"}},
+    {54, {}, {"JNI_EINVAL"}},
+    {55, {L"%1!d!"}, {}},
+    {56, {}, {}},
+    {57, {}, {}},
+    {58, {L"%1", L"%2!s!"}, {}},
+    {59, {L"%1"}, {}},
+    {60, {L"%1!s!", L"%2!s!", L"%3!u!"}, {}},
+    {61, {L"%1!s!", L"%2!s!"}, {}},
+    {62, {L"%1", L"%2!s!", L"%3!s!"}, {}},
+    {63, {L"%1", L"%2!s!"}, {}},
+    {64, {L"%1!s!", L"%2!s!", L"%3!d!"}, {"Java"}},
+    {65, {L"%1!s!", L"%2!s!", L"%3!d!"}, {"Java"}},
+    {66, {L"%1!s!"}, {}},
 };
 #endif
 
@@ -71,7 +113,7 @@ struct Program {
     const char* product;
     const char* description;
     std::vector<StringEntry> strings;  // the texts fixed word for word
-    std::vector<UINT> further;         // the ids of the program's other texts
+    std::vector<OwnText> own;          // the program's other texts
     WORD version[4];  // major, minor, patch, build
     const char* version_text;
 };
@@ -116,18 +158,29 @@ TEST_P(ProgramResources, StringTableHoldsExactlyTheTexts)
         int length = LoadStringA(module_, entry.id, buffer, 1024);
         EXPECT_EQ(std::string(buffer, length > 0 ? length : 0), entry.text) << "entry " << entry.id;
     }
-    // The other texts are there, and nothing else in the first three blocks of the table.
-    for (UINT id = 0; id < 48; ++id) {
-        bool fixed = false;
+    // The other texts are there with their inserts and names, and nothing
+    // else in the first five blocks of the table.
+    for (const OwnText& entry : GetParam().own) {
+        wchar_t buffer[1024] = {};
+        int length = LoadStringW(module_, entry.id, buffer, 1024);
+        ASSERT_GT(length, 0) << "missing entry " << entry.id;
+        std::wstring text(buffer, length);
+        std::vector<std::wstring> inserts, expected = entry.inserts;
+        std::sort(expected.begin(), expected.end());
+        ASSERT_TRUE(inserts_of(text, &inserts)) << "entry " << entry.id << ": a malformed insert";
+        EXPECT_EQ(inserts, expected) << "entry " << entry.id << ": " << utf8_of(text);
+        for (const std::string& name : entry.names) {
+            EXPECT_NE(utf8_of(text).find(name), std::string::npos) << "entry " << entry.id << " lacks " << name;
+        }
+    }
+    for (UINT id = 0; id < 80; ++id) {
+        bool known = false;
         for (const StringEntry& entry : GetParam().strings)
-            fixed = fixed || entry.id == id;
-        bool further = false;
-        for (UINT other : GetParam().further)
-            further = further || other == id;
+            known = known || entry.id == id;
+        for (const OwnText& entry : GetParam().own)
+            known = known || entry.id == id;
         char buffer[16];
-        if (further) {
-            EXPECT_GT(LoadStringA(module_, id, buffer, 16), 0) << "missing entry " << id;
-        } else if (!fixed) {
+        if (!known) {
             EXPECT_EQ(LoadStringA(module_, id, buffer, 16), 0) << "unexpected entry " << id;
         }
     }
@@ -365,13 +418,14 @@ TEST_P(ProgramResources, IconGroupHoldsABitmapAndFourPngImages)
 // The default version, and one given to the build (VERSION 2.4.1.7).
 const Program kPrograms[] = {
     {"setup", L"setup.exe", "Brackmoor", "Brackmoor Setup", {{2, kWow64Question}, {4, kErrorReport}},
-     kSetupFurther, {2, 4, 0, 1}, "2.4.0.1"},
+     kSetupOwn, {2, 4, 0, 1}, "2.4.0.1"},
     {"setup_own_version", L"setup-own-version.exe", "Brackmoor", "Brackmoor Setup",
-     {{2, kWow64Question}, {4, kErrorReport}}, kSetupFurther, {2, 4, 1, 7}, "2.4.1.7"},
+     {{2, kWow64Question}, {4, kErrorReport}}, kSetupOwn, {2, 4, 1, 7}, "2.4.1.7"},
 #ifdef BRACKMOOR_HAS_LAUNCHER
-    {"BrackmoorVC", L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC", kLauncherStrings, {}, {2, 4, 0, 1}, "2.4.0.1"},
-    {"BrackmoorVC_own_version", L"BrackmoorVC-own-version.exe", "Brackmoor VC", "Brackmoor VC", kLauncherStrings,
-     {}, {2, 4, 1, 7}, "2.4.1.7"},
+    {"BrackmoorVC", L"BrackmoorVC.exe", "Brackmoor VC", "Brackmoor VC", {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}},
+     kLauncherOwn, {2, 4, 0, 1}, "2.4.0.1"},
+    {"BrackmoorVC_own_version", L"BrackmoorVC-own-version.exe", "Brackmoor VC", "Brackmoor VC",
+     {{2, kCrashPrompt}, {3, kMissingRuntime}, {4, kNotResumed}}, kLauncherOwn, {2, 4, 1, 7}, "2.4.1.7"},
 #endif
 };
 

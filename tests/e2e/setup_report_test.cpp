@@ -12,7 +12,7 @@
 
 #include "case_names.h"
 #include "programs.h"
-#include "setup_source.h"
+#include "recorded_failure.h"
 #include "test_package.h"
 
 namespace {
@@ -82,10 +82,16 @@ std::string report_with_hint(const std::string& first, const char* hint, const s
     return first + (line_ended ? "\r\n" : "\r\n\r\n") + step;
 }
 
+// The line setup records its missing payload at.
+int no_payload_line()
+{
+    static const int line = recorded_line(recorded_by_setup(test_directory() + L"\\setup.exe", L"install", {}));
+    return line;
+}
+
 std::string expected_report(const std::string& title)
 {
-    return report_with_hint(report_without_hint(title, kNoPayload, recording_line_after("FindResourceA(")),
-                            kHintNotASetup);
+    return report_with_hint(report_without_hint(title, kNoPayload, no_payload_line()), kHintNotASetup);
 }
 
 ProgramRun setup_run(const std::wstring& program, const std::wstring& arguments)
@@ -121,7 +127,7 @@ void expect_report(const MessageBoxSeen& box, const std::string& title)
 
 TEST(ErrorReport, FailedRunShowsOneBoxAndExitsWithZero)
 {
-    ASSERT_GT(recording_line_after("FindResourceA("), 0);
+    ASSERT_GT(no_payload_line(), 0);
     CompletedRun done = run_program(setup_run(built_setup(), L"A=1"), answers_up_to_report());
     ASSERT_TRUE(done.ended) << done.failure;
     expect_report(done.boxes.back(), "setup");
@@ -310,8 +316,8 @@ struct HintCase {
     const wchar_t* program;  // of the test folder
     Place place;
     DWORD code;
-    const char* marker;  // the recording call follows the first line that holds it
-    const char* hint;    // its %1 is the package's folder
+    const char* hint;     // its %1 is the package's folder
+    const wchar_t* kind;  // the program's payload kind
 };
 
 // How the case reads in test listings and failures.
@@ -365,8 +371,18 @@ TEST_P(NextStep, FollowsTheFirstParagraphAsItWas)
     EXPECT_EQ(done.exit_code, 0u);
     const MessageBoxSeen& box = done.boxes.back();
     std::string title = utf8_of(std::wstring(c.program, wcslen(c.program) - 4));
-    int line = recording_line_after(c.marker);
-    ASSERT_GT(line, 0) << c.marker;
+    // The line setup's code records this failure at, in the same place.
+    ProgramRun probe = run;
+    TemporaryDirectory work;
+    if (c.place == Place::kLongNote) {
+        std::wstring properties = work.path() + L"\\properties.txt";
+        ASSERT_TRUE(write_file(properties, "NOTE=" + std::string(32767, 'n')));
+        probe.set_environment.push_back({L"SETUP_PROBE_PROPERTIES", properties});
+    }
+    std::string recorded = recorded_by_setup(run.application, c.place == Place::kSmallHere ? L"xzdec" : L"install",
+                                             probe, c.kind);
+    ASSERT_EQ(recorded.substr(0, recorded.find('@')), std::to_string(c.code)) << recorded;
+    int line = recorded_line(recorded);
     std::string first = report_without_hint(title, c.code, line);
     EXPECT_EQ(box.text.substr(0, first.size()), first) << "the first paragraph changed";
     EXPECT_EQ(box.text, report_with_hint(first, c.hint, utf8_of(directory)));
@@ -377,42 +393,46 @@ TEST_P(NextStep, FollowsTheFirstParagraphAsItWas)
 INSTANTIATE_TEST_SUITE_P(
     Failures, NextStep,
     testing::Values(
-        HintCase{"NoPayload", L"setup.exe", Place::kTemporary, ERROR_RESOURCE_TYPE_NOT_FOUND, "FindResourceA(",
-                 kHintNotASetup},
-        HintCase{"EmptyPayload", L"setup-empty-payload.exe", Place::kTemporary, ERROR_INVALID_DATA, "SizeofResource(",
-                 kHintNotASetup},
-        HintCase{"KindZip", L"setup-zip.exe", Place::kTemporary, ERROR_CALL_NOT_IMPLEMENTED, "\"msi\", 3) != 0",
-                 kHintNotASetup},
-        HintCase{"DamagedBlock", L"setup-damaged-block.exe", Place::kTemporary, ERROR_WRITE_FAULT, "corrupt data",
-                 kHintDamaged},
-        HintCase{"NotXz", L"setup-not-xz.exe", Place::kTemporary, ERROR_WRITE_FAULT, "corrupt data", kHintDamaged},
-        HintCase{"CutStream", L"setup-cut-stream.exe", Place::kTemporary, ERROR_WRITE_FAULT, "the stream is cut",
-                 kHintDamaged},
+        HintCase{"NoPayload", L"setup.exe", Place::kTemporary, ERROR_RESOURCE_TYPE_NOT_FOUND, kHintNotASetup, L"msi"},
+        HintCase{"EmptyPayload", L"setup-empty-payload.exe", Place::kTemporary, ERROR_INVALID_DATA, kHintNotASetup,
+                 L"msi"},
+        HintCase{"KindZip", L"setup-zip.exe", Place::kTemporary, ERROR_CALL_NOT_IMPLEMENTED, kHintNotASetup, L"zip"},
+        HintCase{"DamagedBlock", L"setup-damaged-block.exe", Place::kTemporary, ERROR_WRITE_FAULT, kHintDamaged,
+                 L"msi"},
+        HintCase{"NotXz", L"setup-not-xz.exe", Place::kTemporary, ERROR_WRITE_FAULT, kHintDamaged, L"msi"},
+        HintCase{"CutStream", L"setup-cut-stream.exe", Place::kTemporary, ERROR_WRITE_FAULT, kHintDamaged, L"msi"},
         // Read before writing, an index the blocks contradict is not taken
         // for the size (a petabyte would be refused for room): the decoder
         // finds it damaged.
         HintCase{"IndexClaimsMoreThanItsBlock", L"setup-index-claims-more.exe", Place::kTemporary, ERROR_WRITE_FAULT,
-                 "corrupt data", kHintDamaged},
+                 kHintDamaged, L"msi"},
         // A payload with bytes after its stream has no index at its end: its
         // size is unknown, and it is written until the disk is full.
-        HintCase{"DiskFullTemp", L"setup-trailing.exe", Place::kSmallTemp, ERROR_DISK_FULL, "WriteFile(",
-                 kHintDiskFullTemp},
-        HintCase{"DiskFullHere", L"setup-trailing.exe", Place::kSmallHere, ERROR_DISK_FULL, "WriteFile(",
-                 kHintDiskFullHere},
+        HintCase{"DiskFullTemp", L"setup-trailing.exe", Place::kSmallTemp, ERROR_DISK_FULL, kHintDiskFullTemp,
+                 L"msi"},
+        HintCase{"DiskFullHere", L"setup-trailing.exe", Place::kSmallHere, ERROR_DISK_FULL, kHintDiskFullHere,
+                 L"msi"},
         HintCase{"DiskFullBeforeWritingTemp", L"setup-test-package.exe", Place::kSmallTemp, ERROR_DISK_FULL,
-                 "available.QuadPart >= needed", kHintNoRoomTemp.c_str()},
+                 kHintNoRoomTemp.c_str(), L"msi"},
         HintCase{"DiskFullBeforeWritingHere", L"setup-test-package.exe", Place::kSmallHere, ERROR_DISK_FULL,
-                 "available.QuadPart >= needed", kHintNoRoomHere.c_str()},
+                 kHintNoRoomHere.c_str(), L"msi"},
         // Windows gives 8 for such a folder, at the line after; Wine refuses it itself with 206.
         HintCase{"TemporaryFolderTooLong", L"setup-test-package.exe", Place::kLongTemp, ERROR_FILENAME_EXCED_RANGE,
-                 "exact_temp_path(MAX_PATH", kHintPathTooLong},
+                 kHintPathTooLong, L"msi"},
         HintCase{"InstallerLineTooLong", L"setup-test-package.exe", Place::kLongNote, ERROR_FILENAME_EXCED_RANGE,
-                 "> kCommandLineLimit", kHintCommandTooLong}),
+                 kHintCommandTooLong, L"msi"}),
     [](const testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
 
 TEST(NextStep, ACorruptAndACutStreamAreRecordedAtLinesOfTheirOwn)
 {
-    EXPECT_NE(recording_line_after("corrupt data"), recording_line_after("the stream is cut"));
+    TemporaryDirectory temp;
+    ProgramRun surroundings;
+    surroundings.set_environment = {{L"TMP", temp.path()}, {L"TEMP", temp.path()}};
+    std::string corrupt = recorded_by_setup(test_directory() + L"\\setup-not-xz.exe", L"install", surroundings);
+    std::string cut = recorded_by_setup(test_directory() + L"\\setup-cut-stream.exe", L"install", surroundings);
+    ASSERT_GT(recorded_line(corrupt), 0) << corrupt;
+    ASSERT_GT(recorded_line(cut), 0) << cut;
+    EXPECT_NE(recorded_line(corrupt), recorded_line(cut));
 }
 
 // The WOW64 question: only a 32-bit setup on 64-bit Windows asks it.

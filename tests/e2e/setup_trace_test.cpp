@@ -10,7 +10,7 @@
 
 #include "java_homes.h"
 #include "programs.h"
-#include "setup_source.h"
+#include "recorded_failure.h"
 #include "test_package.h"
 
 namespace {
@@ -122,10 +122,13 @@ TEST_F(SetupTrace, AGoodQuietInstallTracesEachStepInOrder)
 
 TEST_F(SetupTrace, AFailingRunTracesTheRecordedPlaceAndTheCleanup)
 {
-    CompletedRun done = run_program(setup_run(L"setup-zip.exe", L"", trace_.c_str()), {}, 60000);
+    ProgramRun run = setup_run(L"setup-zip.exe", L"", trace_.c_str());
+    CompletedRun done = run_program(run, {}, 60000);
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-    std::string line = std::to_string(recording_line_after("\"msi\", 3) != 0"));
+    std::string recorded = recorded_by_setup(run.application, L"install", run, L"zip");
+    ASSERT_EQ(recorded.rfind("120@", 0), 0u) << recorded;
+    std::string line = std::to_string(recorded_line(recorded));
     std::string package = escaped(temp("\\setup-zip.msi"));
     std::vector<std::string> lines = traced(trace_);
     expect_in_order(lines, {
@@ -155,12 +158,15 @@ TEST_F(SetupTrace, OnASmallDiskTheRoomIsTracedAndTheRunEndsWith112)
     run.set_environment = {{L"TMP", small}, {L"TEMP", small}, {L"BRACKMOOR_SETUP_TRACE", trace_}};
     CompletedRun done = run_program(run, {}, 60000);
     std::vector<std::wstring> left = files_in(small);
+    // Where setup records it, from its own code, on the same disk.
+    std::string recorded = recorded_by_setup(run.application, L"install", run);
     RemoveDirectoryW(small.c_str());
     ASSERT_TRUE(done.ended) << done.failure;
     EXPECT_EQ(done.exit_code, static_cast<DWORD>(ERROR_DISK_FULL));
     EXPECT_TRUE(left.empty()) << "a package file was written";
     std::string package_size = std::to_string(file_size(test_directory() + L"\\test-package.msi"));
-    std::string line = std::to_string(recording_line_after("available.QuadPart >= needed"));
+    ASSERT_EQ(recorded.rfind("112@", 0), 0u) << recorded;
+    std::string line = std::to_string(recorded_line(recorded));
     std::vector<std::string> lines = traced(trace_);
     expect_in_order(lines, {
         "package: " + package_size + " bytes; blocks: [1-9]\\d*",

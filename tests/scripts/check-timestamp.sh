@@ -67,7 +67,8 @@ start_server() {
     -section tsa_section -inkey "$work/tsa.key" -signer "$work/tsa.pem" -chain "$work/ca.pem" \
     2>>"$work/server.log" &
   server=$!
-  for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+  # (A bound of 30 s: perl and openssl start slowly on a loaded machine.)
+  for _ in $(seq 600); do [ -s "$work/port" ] && break; sleep 0.05; done
   [ -s "$work/port" ] || fail "the time-stamping server did not start"
   port=$(cat "$work/port")
 }

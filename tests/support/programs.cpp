@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include <tlhelp32.h>
+
 std::wstring test_directory()
 {
     wchar_t path[MAX_PATH + 1] = {};
@@ -111,8 +113,55 @@ std::vector<std::pair<std::string, std::string>> parse_rows(const std::string& t
 
 }  // namespace
 
+namespace {
+
+// CreateProcessW, tried once more when Wine fails the start itself with
+// ERROR_INTERNAL_ERROR (1359): under heavy load it has been seen to, before
+// the program ran. That is Wine's fault, not the program's, whose own
+// failures are never tried again. The pause gives the machine a moment.
+BOOL start_process(const wchar_t* application, std::wstring command_line, BOOL inherit, DWORD flags,
+                   void* environment, const wchar_t* directory, STARTUPINFOW* startup, PROCESS_INFORMATION* info)
+{
+    for (int attempt = 1;; ++attempt) {
+        std::wstring line = command_line;  // CreateProcessW may write into it
+        if (CreateProcessW(application, &line[0], nullptr, nullptr, inherit, flags, environment, directory, startup,
+                           info))
+            return TRUE;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 2)
+            return FALSE;
+        Sleep(500);
+    }
+}
+
+// Under Wine the desktop process starts with the first program that uses
+// the desktop and ends a moment after the last one ends; a program that
+// opens a window in that moment was seen, on a loaded machine, not to show
+// it at all. The test program holds the desktop from its first start on,
+// so that every program it starts finds it up and staying. The first
+// window on a new desktop has been missed by a watcher too: the test
+// program shows one of its own first.
+void hold_desktop()
+{
+    static const bool held = [] {
+        if (GetDesktopWindow() == nullptr)
+            return false;
+        HWND first = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                     nullptr, nullptr);
+        if (first != nullptr) {
+            ShowWindow(first, SW_SHOWNOACTIVATE);
+            UpdateWindow(first);
+            DestroyWindow(first);
+        }
+        return true;
+    }();
+    (void)held;
+}
+
+}  // namespace
+
 DWORD RunningProgram::start(const ProgramRun& run)
 {
+    hold_desktop();
     kill();
     job_.reset(CreateJobObjectW(nullptr, nullptr));
     if (!job_)
@@ -123,23 +172,38 @@ DWORD RunningProgram::start(const ProgramRun& run)
         return GetLastError();
 
     std::wstring environment = environment_block(run);
-    std::wstring line = run.command_line;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    // Wine now and then fails a start with ERROR_INTERNAL_ERROR when the
-    // machine is busy; that is Wine's, not the program's: try again.
-    for (int attempt = 1;; ++attempt) {
-        line = run.command_line;
-        if (CreateProcessW(run.application.empty() ? nullptr : run.application.c_str(), &line[0], nullptr, nullptr,
-                           FALSE, CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, &environment[0],
-                           run.working_directory.empty() ? nullptr : run.working_directory.c_str(), &startup, &info))
-            break;
-        DWORD error = GetLastError();
-        if (error != ERROR_INTERNAL_ERROR || attempt == 3)
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup.StartupInfo;
+    DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
+    // The handles the run names, and only they, by the attribute list.
+    std::vector<char> attributes;
+    if (!run.inherited.empty()) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes.resize(size);
+        startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+        if (!InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size))
+            return GetLastError();
+        if (!UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                       const_cast<HANDLE*>(run.inherited.data()),
+                                       run.inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            DWORD error = GetLastError();
+            DeleteProcThreadAttributeList(startup.lpAttributeList);
             return error;
-        Sleep(500);
+        }
+        startup.StartupInfo.cb = sizeof startup;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
+    PROCESS_INFORMATION info{};
+    BOOL started = start_process(run.application.empty() ? nullptr : run.application.c_str(), run.command_line,
+                                 !run.inherited.empty(), flags, &environment[0],
+                                 run.working_directory.empty() ? nullptr : run.working_directory.c_str(),
+                                 &startup.StartupInfo, &info);
+    DWORD error = started ? 0 : GetLastError();
+    if (startup.lpAttributeList != nullptr)
+        DeleteProcThreadAttributeList(startup.lpAttributeList);
+    if (!started)
+        return error;
     process_.reset(info.hProcess);
     unique_handle thread(info.hThread);
     pid_ = info.dwProcessId;
@@ -243,7 +307,7 @@ int run_driver(const std::wstring& arguments, DWORD timeout_ms, std::string* out
     startup.hStdOutput = write_end.get();
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(driver.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    if (!start_process(driver.c_str(), line, TRUE, 0, nullptr, nullptr, &startup, &info)) {
         fprintf(stderr, "msgbox-driver: not started: error %lu\n", GetLastError());
         return -1;
     }
@@ -344,6 +408,37 @@ int press_progress_window(DWORD pid, const char* press, DWORD timeout_ms, Progre
     return code;
 }
 
+namespace {
+
+// The processes of `root`'s tree by image name, "name (id)" each, for a
+// test's message; the tree's ended processes are not in it.
+std::string process_tree(DWORD root)
+{
+    std::vector<std::pair<DWORD, DWORD>> parents;  // (process, parent)
+    std::map<DWORD, std::wstring> names;
+    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    if (snapshot && Process32FirstW(snapshot.get(), &entry)) {
+        do {
+            parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
+            names[entry.th32ProcessID] = entry.szExeFile;
+        } while (Process32NextW(snapshot.get(), &entry));
+    }
+    std::vector<DWORD> tree = {root};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [process, parent] : parents)
+            if (parent == tree[i] && process != root && std::find(tree.begin(), tree.end(), process) == tree.end())
+                tree.push_back(process);
+    std::string text;
+    for (DWORD process : tree)
+        if (names.count(process) != 0)
+            text += (text.empty() ? "" : ", ") + utf8_of(names[process]) + " (" + std::to_string(process) + ")";
+    return text.empty() ? "no process left" : text;
+}
+
+}  // namespace
+
 CompletedRun run_program(const ProgramRun& run, const std::vector<const char*>& answers, DWORD timeout_ms)
 {
     CompletedRun result;
@@ -356,8 +451,12 @@ CompletedRun run_program(const ProgramRun& run, const std::vector<const char*>& 
         MessageBoxSeen seen;
         int code = answer_message_box(program.pid(), answer, timeout_ms, &seen);
         if (code != 0) {
+            // Whether the program had ended, or ran on without a box, and what ran.
+            DWORD exit_code = 0;
+            std::string state = program.wait(0, &exit_code) ? "had ended with " + std::to_string(exit_code)
+                                                              : "was running, with " + process_tree(program.pid());
             result.failure = "expected message box " + std::to_string(result.boxes.size() + 1) +
-                             " did not come (driver exit code " + std::to_string(code) + ")";
+                             " did not come (driver exit code " + std::to_string(code) + "); the program " + state;
             return result;
         }
         result.boxes.push_back(seen);

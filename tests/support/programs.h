@@ -24,6 +24,7 @@ struct ProgramRun {
     std::wstring working_directory;  // empty: this process's
     std::vector<std::pair<std::wstring, std::wstring>> set_environment;
     std::vector<std::wstring> unset_environment;
+    std::vector<HANDLE> inherited;   // inheritable handles the program inherits; none: no inheritance
 };
 
 // A started program and all its descendants, in a job of their own: the

@@ -255,7 +255,8 @@ size_t differences(const std::vector<DWORD>& a, const std::vector<DWORD>& b)
 
 // Icons cannot be compared by handle across processes: compare what the
 // box's icon control shows on screen with each standard icon drawn on the
-// same background.
+// same background. "blank" while the control holds an icon that is not on
+// the screen yet.
 std::string identify_icon(const std::vector<Child>& children)
 {
     const Child* icon = nullptr;
@@ -278,7 +279,7 @@ std::string identify_icon(const std::vector<Child>& children)
         if ((p & 0xFFFFFF) == background)
             ++plain;
     if (plain == shown.size())
-        return "none";
+        return "blank";
 
     struct Candidate {
         LPCSTR id;
@@ -341,6 +342,36 @@ long text_ink_height(HWND control)
     return top < 0 ? -1 : bottom - top + 1;
 }
 
+// How long a window of another process may take to paint what it shows:
+// its picture is read off the screen until it is there, for at most this
+// many milliseconds (a loaded machine paints late).
+constexpr ULONGLONG kPaintBound = 10000;
+
+// The box's icon once it is painted: "error", "warning", "question",
+// "information", "none" (a box without one), or "unknown".
+std::string painted_icon(const std::vector<Child>& children)
+{
+    std::string icon = identify_icon(children);
+    ULONGLONG end = GetTickCount64() + kPaintBound;
+    while ((icon == "blank" || icon == "unknown") && GetTickCount64() < end) {
+        Sleep(50);
+        icon = identify_icon(children);
+    }
+    return icon == "blank" ? "none" : icon;
+}
+
+// The height of the text's ink once the control shows it; -1 without ink.
+long painted_ink_height(HWND control)
+{
+    long height = text_ink_height(control);
+    ULONGLONG end = GetTickCount64() + kPaintBound;
+    while (height < 0 && GetTickCount64() < end) {
+        Sleep(50);
+        height = text_ink_height(control);
+    }
+    return height;
+}
+
 // The rows of a progress window: its caption, text and the bar's position.
 int report_progress_window(const Search& search)
 {
@@ -358,10 +389,8 @@ int report_progress_window(const Search& search)
     RECT client{};
     GetClientRect(window, &client);
     printf("client=%ld,%ld\n", client.right, client.bottom);
-    // Let the window finish painting before its text is read off the screen.
     UpdateWindow(window);
-    Sleep(300);
-    printf("text_font_height=%ld\n", text != nullptr ? text_ink_height(text) : -1L);
+    printf("text_font_height=%ld\n", text != nullptr ? painted_ink_height(text) : -1L);
     HWND button = FindWindowExW(window, nullptr, L"Button", nullptr);
     printf("button=%s\n", button != nullptr ? escape_row_value(utf8_of_wide(window_text(button).c_str())).c_str() : "");
     return 0;
@@ -458,9 +487,7 @@ int main(int argc, char** argv)
         return code == 0 && progress_press ? press_progress_window(search.found, press) : code;
     }
     HWND box = search.found;
-    // Let the box finish painting before its icon is read off the screen.
     UpdateWindow(box);
-    Sleep(300);
 
     std::vector<Child> children;
     EnumChildWindows(box, collect_child, reinterpret_cast<LPARAM>(&children));
@@ -492,7 +519,7 @@ int main(int argc, char** argv)
     printf("pid=%lu\n", search.owner);
     printf("caption=%s\n", escape_row_value(utf8_of_wide(window_text(box).c_str())).c_str());
     printf("text=%s\n", escape_row_value(utf8_of_wide(window_text(GetDlgItem(box, kTextControlId)).c_str())).c_str());
-    printf("icon=%s\n", identify_icon(children).c_str());
+    printf("icon=%s\n", painted_icon(children).c_str());
     printf("buttons=%s\n", names.c_str());
     RECT frame{};
     GetWindowRect(box, &frame);

@@ -5,8 +5,14 @@
 //   recorded=none | recorded=<code>@<line>
 //
 //   payload-probe FILE xzdec|install [KIND]
+//   payload-probe --module PROGRAM xzdec|install [KIND]
 // xzdec: decode into the current directory and keep the file (as --xzdec);
 // install: decode into the temporary directory and hand on by KIND ("msi").
+// With --module the payload is PROGRAM's payload resource, taken as setup
+// takes its own: the failures of a setup program are recorded as its run
+// records them, at the same lines. SETUP_PROBE_PROPERTIES names a file
+// that holds the installer properties in UTF-8, as setup's command line
+// would give them (and as long: beyond what a variable can hold).
 // With SETUP_PROBE_ALLOCATION_LIMIT=<bytes> every allocation of more bytes
 // fails during the extraction, as on a machine short of memory: the
 // decoder's dictionary and buffers are far larger than anything else the
@@ -28,6 +34,7 @@
 #include "last_error.h"
 #include "program_name.h"
 #include "report_rows.h"
+#include "resource.h"
 #include "setup.h"
 #include "setup_options.h"
 
@@ -86,26 +93,55 @@ extern "C" void* __wrap_calloc(size_t count, size_t size)
 
 int main(int argc, char** argv)
 {
+    bool from_module = argc > 1 && strcmp(argv[1], "--module") == 0;
+    if (from_module) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3)
         return 2;
-    FILE* in = fopen(argv[1], "rb");
-    if (in == nullptr)
-        return 3;
     std::vector<BYTE> bytes;
     BYTE buffer[65536];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(in);
+    HMODULE module = nullptr;
+    if (from_module) {
+        module = LoadLibraryExA(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        if (module == nullptr)
+            return 3;
+    } else {
+        FILE* in = fopen(argv[1], "rb");
+        if (in == nullptr)
+            return 3;
+        while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        fclose(in);
+    }
     setup_options.xzdec = strcmp(argv[2], "xzdec") == 0;
     if (argc > 3)
         payload_kind = argv[3];
+    std::wstring properties;
+    char properties_file[MAX_PATH + 1];
+    if (GetEnvironmentVariableA("SETUP_PROBE_PROPERTIES", properties_file, sizeof properties_file) > 0) {
+        std::string text;
+        if (FILE* file = fopen(properties_file, "rb")) {
+            while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+                text.append(reinterpret_cast<char*>(buffer), got);
+            fclose(file);
+        }
+        properties.resize(text.size());
+        int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &properties[0],
+                                         static_cast<int>(properties.size()));
+        properties.resize(length > 0 ? length : 0);
+        installer_properties = &properties[0];
+    }
 
     char limit[32];
     if (GetEnvironmentVariableA("SETUP_PROBE_ALLOCATION_LIMIT", limit, sizeof limit) > 0)
         allocation_limit = strtoull(limit, nullptr, 10);
     DWORD installer_exit_code = 0;
-    DWORD result = extract_payload(bytes.data(), static_cast<DWORD>(bytes.size()), &installer_exit_code);
+    DWORD result = from_module ? extract_payload_resource(module, RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD),
+                                                          &installer_exit_code)
+                               : extract_payload(bytes.data(), static_cast<DWORD>(bytes.size()), &installer_exit_code);
     allocation_limit = SIZE_MAX;
     std::string report = "result=" + std::to_string(result) + "\n";
     report += "installer=" + std::to_string(installer_exit_code) + "\n";
@@ -113,6 +149,8 @@ int main(int argc, char** argv)
                   ? std::string("recorded=none\n")
                   : "recorded=" + std::to_string(last_error_code()) + "@" + std::to_string(last_error_line()) + "\n";
     release_program_names();
+    if (module != nullptr)
+        FreeLibrary(module);
 
     return write_report(report);
 }

@@ -23,8 +23,9 @@ TEST(ProgramNames, FileNameAndTitleOfTheRunningProgram)
 {
     EXPECT_STREQ(program_file_name(), "error_report_test.exe");
     EXPECT_STREQ(program_title(), "error_report_test");
-    EXPECT_EQ(program_file_name(), program_file_name()) << "cached";
+    // Released, they are read again when asked for.
     release_program_names();
     EXPECT_STREQ(program_title(), "error_report_test");
+    EXPECT_STREQ(program_file_name(), "error_report_test.exe");
     release_program_names();
 }

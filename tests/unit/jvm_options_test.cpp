@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,8 @@ TEST(JvmOptions, CommandLineFormQuotesThePropertiesAndLeavesTheRoomAsked)
                     "\"-Djava.util.logging.config.file=lib/logging.properties\" \"-Djava.library.path=" +
                         native + "\" \"-Djna.library.path=" + native +
                         "\" \"-Dquillmere.QM_HOME_DIR_NAME=Brackmoor VC\" ");
-    // The room behind the NUL is the caller's: writing into it is in bounds.
-    memset(buffer + 9 + text.size(), 'x', 41);
-    memcpy(buffer, "java.exe ", 9);
+    // The room asked for is there, in front and behind the NUL.
+    EXPECT_GE(_msize(buffer), 9 + text.size() + 1 + 40);
     free(buffer);
 }
 

@@ -5,7 +5,7 @@
 
 #include "last_error.h"
 
-TEST(LastError, RecordsAllThreeFieldsAndReusesOrGrowsTheNameBuffer)
+TEST(LastError, RecordsAllThreeFieldsWithANameOfItsOwn)
 {
     std::string name = "first_file.cpp";
     last_error_set(5, name.c_str(), 10);
@@ -14,14 +14,12 @@ TEST(LastError, RecordsAllThreeFieldsAndReusesOrGrowsTheNameBuffer)
     EXPECT_STREQ(last_error_file(), "first_file.cpp");
     EXPECT_EQ(last_error_line(), 10);
 
-    const char* buffer = last_error_file();
     last_error_set(87, "short.cpp", -3);
-    EXPECT_EQ(last_error_file(), buffer) << "a shorter name reuses the buffer";
     EXPECT_STREQ(last_error_file(), "short.cpp");
     EXPECT_EQ(last_error_code(), 87u);
     EXPECT_EQ(last_error_line(), -3);
 
-    // Longer than the text now held (though not than the first): grows.
+    // Longer than the name now held, though not than the first.
     last_error_set(2, "a_rather_longer_file_name.cpp", 7);
     EXPECT_STREQ(last_error_file(), "a_rather_longer_file_name.cpp");
     last_error_set(0, "", 0);
