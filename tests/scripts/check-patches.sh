@@ -264,7 +264,7 @@ digest_case() {
   [ $rc -eq "$want" ] || { fail "$name: the applier returned $rc instead of $want: $(cat "$name.stderr")"; return; }
   if [ "$want" -eq 0 ]; then
     cmp -s "$target" edits.bin || fail "$name: the new file is not the result"
-    [ ! -s "$name.stderr" ] || fail "$name: something on standard error"
+    [ ! -s "$name.stderr" ] || fail "$name: something on standard error: $(cat "$name.stderr")"
     return
   fi
   step_line "$name" "$name.stderr" "$line"
