@@ -255,13 +255,14 @@ function(brackmoor_setup_package target)
     string(APPEND rc "IDR_PAYLOAD RCDATA ${name}\n")
     list(APPEND depends ${bytes})
   endif()
-  brackmoor_write_file(${dir}/payload.rc "${rc}")
   # The kind was checked to be letters, digits, "-", "_" and ".": none of
-  # them needs escaping in a C++ string.
-  brackmoor_write_file(${dir}/payload_kind.cpp
-       "// What this setup's payload is.\nextern const char* payload_kind;\nconst char* payload_kind = \"${arg_KIND}\";\n")
+  # them needs escaping in a resource script's string.
+  string(APPEND rc "IDR_PAYLOAD_KIND PAYLOADKIND { \"${arg_KIND}\\0\" }\n")
+  brackmoor_write_file(${dir}/payload.rc "${rc}")
 
-  add_executable(${target} WIN32 ${dir}/payload_kind.cpp ${dir}/payload.rc)
+  add_executable(${target} WIN32 ${dir}/payload.rc)
+  # Its code is all setup's: the link is C++'s.
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
   if(input)
     target_sources(${target} PRIVATE ${dir}/package.digest-check)
   endif()

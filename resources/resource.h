@@ -14,6 +14,9 @@
 #define IDS_WOW64_QUESTION 2
 #define IDS_ERROR_REPORT 4
 #define IDR_PAYLOAD 12
+/* The payload's kind beside it: its text and a NUL, of a resource type of
+   its own (PAYLOADKIND), so that a setup without payload has no RT_RCDATA. */
+#define IDR_PAYLOAD_KIND 1
 /* The error report's next step, one per kind of failure a user can act on. */
 #define IDS_HINT_DAMAGED 5
 #define IDS_HINT_NOT_A_SETUP 6

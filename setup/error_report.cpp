@@ -10,7 +10,6 @@
 #include "owners.h"
 #include "program_name.h"
 #include "resource.h"
-#include "setup_options.h"
 #include "string_convert.h"
 
 namespace {
@@ -20,9 +19,9 @@ DWORD room_needed_mb = 0, room_free_mb = 0;
 // The folder the package is written to, for a person to read: the current
 // one with --xzdec, else the temporary one, without its closing backslash
 // (a drive's root keeps it). False when it cannot be had exactly.
-bool read_package_folder(char (&folder)[MAX_PATH + 1])
+bool read_package_folder(const SetupRun* run, char (&folder)[MAX_PATH + 1])
 {
-    DWORD length = setup_options.xzdec ? exact_current_directory(MAX_PATH + 1, folder)
+    DWORD length = run->xzdec ? exact_current_directory(MAX_PATH + 1, folder)
                                        : exact_temp_path(MAX_PATH + 1, folder);
     if (length == 0 || length > MAX_PATH)
         return false;
@@ -33,18 +32,18 @@ bool read_package_folder(char (&folder)[MAX_PATH + 1])
 
 // The string of the recorded cause's next step, and whether it names the
 // package's folder; 0 for a cause without one.
-UINT hint_string(DWORD hint, bool* names_folder)
+UINT hint_string(const SetupRun* run, DWORD hint, bool* names_folder)
 {
     *names_folder = hint == kHintDiskFull || hint == kHintAccessDenied || hint == kHintNoRoom;
     switch (hint) {
     case kHintDamaged: return IDS_HINT_DAMAGED;
     case kHintNotASetup: return IDS_HINT_NOT_A_SETUP;
     case kHintNoRoom:
-    case kHintDiskFull: return setup_options.xzdec ? IDS_HINT_DISK_FULL_HERE : IDS_HINT_DISK_FULL_TEMP;
+    case kHintDiskFull: return run->xzdec ? IDS_HINT_DISK_FULL_HERE : IDS_HINT_DISK_FULL_TEMP;
     case kHintAccessDenied: return IDS_HINT_ACCESS_DENIED;
     // The step names the temporary folder; with --xzdec the path is the
     // current folder's, for which the report's code says enough.
-    case kHintPathTooLong: return setup_options.xzdec ? 0 : IDS_HINT_PATH_TOO_LONG;
+    case kHintPathTooLong: return run->xzdec ? 0 : IDS_HINT_PATH_TOO_LONG;
     case kHintCommandTooLong: return IDS_HINT_COMMAND_TOO_LONG;
     case kHintOutOfMemory: return IDS_HINT_OUT_OF_MEMORY;
     default: return 0;
@@ -54,16 +53,16 @@ UINT hint_string(DWORD hint, bool* names_folder)
 // The next step for the failure recorded with `code`, formatted into
 // `hint` (released with LocalFree); stays empty when the record holds
 // another code, its cause has no step, or the text cannot be had.
-void format_hint(DWORD code, unique_hlocal<wchar_t>* hint)
+void format_hint(const SetupRun* run, DWORD code, unique_hlocal<wchar_t>* hint)
 {
     if (last_error_code() != code)
         return;
     bool names_folder = false;
-    UINT id = hint_string(last_error_hint(), &names_folder);
+    UINT id = hint_string(run, last_error_hint(), &names_folder);
     if (id == 0)
         return;
     char folder[MAX_PATH + 1] = "";
-    if (names_folder && !read_package_folder(folder))
+    if (names_folder && !read_package_folder(run, folder))
         return;
     unique_malloc<wchar_t> wide_folder(ansi_to_wide(folder));
     if (!wide_folder)
@@ -111,9 +110,9 @@ void set_report_room(DWORD needed_mb, DWORD free_mb)
     room_free_mb = free_mb;
 }
 
-DWORD show_error_report(DWORD code)
+DWORD show_error_report(const SetupRun* run, DWORD code)
 {
-    if (setup_options.quiet)
+    if (run->quiet)
         return code;
     // setup does not know which file a system text's insert would name.
     unique_hlocal<wchar_t> code_text;
@@ -140,7 +139,7 @@ DWORD show_error_report(DWORD code)
     }
     const wchar_t* text = report ? report.get() : code_text.get();
     unique_hlocal<wchar_t> hint;
-    format_hint(code, &hint);
+    format_hint(run, code, &hint);
     unique_malloc<wchar_t> with_hint(hint ? join_paragraphs(text, hint.get()) : nullptr);
     if (with_hint)
         text = with_hint.get();

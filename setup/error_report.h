@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "setup_run.h"
+
 // The next step the error report offers under its first paragraph, for a
 // cause a user can act on. The call site that records a failure names it
 // (last_error_set's hint), so that a code of several causes (8, 206) gets
@@ -22,9 +24,9 @@ enum ReportHint : DWORD {
 // The room a package needed and found, in MB, for the hint of kHintNoRoom.
 void set_report_room(DWORD needed_mb, DWORD free_mb);
 
-// Ends a failed run: unless the run is quiet, shows the error box with the
+// Ends a failed run: unless *run is quiet, shows the error box with the
 // title, `code`, the recorded source position (when the record holds
 // `code`; else that the position is unknown) and the system's text for the
 // code, and under it the recorded cause's next step when the record holds
 // `code`. Returns the exit code: 0 once the box was shown, else `code`.
-DWORD show_error_report(DWORD code);
+DWORD show_error_report(const SetupRun* run, DWORD code);

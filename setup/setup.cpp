@@ -25,7 +25,6 @@
 #include "program_name.h"
 #include "progress_window.h"
 #include "resource.h"
-#include "setup_options.h"
 #include "string_convert.h"
 #include "trace_log.h"
 #include "transform_paths.h"
@@ -55,13 +54,7 @@ void trace_wide(const char* label, const wchar_t* text)
     trace("%s%s", label, text == nullptr || *text == L'\0' ? "(none)" : shown);
 }
 
-// Set when the user cancelled the unpacking: the run ends with 1602 and no report.
-bool run_cancelled = false;
-
 // Helpers of the command-line steps.
-
-// The block installer_properties lies in (it may begin inside it).
-wchar_t* properties_block = nullptr;
 
 constexpr size_t kValueLength = MAX_PATH;  // at most 260 bytes of a value, in the ANSI code page
 const char kInstallDirVariable[] = "QUILLMERE_AUTOUPDATE_INSTALLDIR";
@@ -69,7 +62,7 @@ const wchar_t kInstallDirProperty[] = L"QUILLMERE_AUTOUPDATE_INSTALLDIR=\"";
 
 // Update mode with the installation directory in `text` (one or two
 // arguments, the last being the directory): makes it the one property.
-void take_installation_directory(const char* text)
+void take_installation_directory(SetupRun* run, const char* text)
 {
     unique_malloc<wchar_t> wide(ansi_to_wide(text));
     if (!wide) {
@@ -104,12 +97,12 @@ void take_installation_directory(const char* text)
     memcpy(property + prefix, directory, length * sizeof(wchar_t));
     property[prefix + length] = L'"';
     property[prefix + length + 1] = L'\0';
-    installer_properties = properties_block = property;
+    run->installer_properties = run->properties_block = property;
 }
 
 // No directory on the command line: the updater may hand it over in the
 // environment. Goes on in update mode when the variable holds a value.
-void read_installation_directory_variable()
+void read_installation_directory_variable(SetupRun* run)
 {
     // One free character in front of the value and two behind it, so that
     // the value can be put in quotes in place.
@@ -133,8 +126,8 @@ void read_installation_directory_variable()
         value[length + 1] = '\0';
         value = buffer;
     }
-    setup_options.allow_elevation = true;
-    take_installation_directory(value);
+    run->allow_elevation = true;
+    take_installation_directory(run, value);
     terminate_updater_parent();
 }
 
@@ -166,9 +159,9 @@ void trace_transform_entry(const wchar_t* entry, size_t length, const wchar_t* m
 // A relative transform the user names is one in the current directory:
 // Windows Installer would look for it beside the package, which setup
 // writes to the temporary folder. Left as given when that cannot be done.
-void make_transforms_absolute()
+void make_transforms_absolute(SetupRun* run)
 {
-    if (installer_properties == nullptr || wcsstr(installer_properties, L"TRANSFORMS=") == nullptr)
+    if (run->installer_properties == nullptr || wcsstr(run->installer_properties, L"TRANSFORMS=") == nullptr)
         return;
     wchar_t directory[MAX_PATH + 1];
     DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, directory);
@@ -178,32 +171,32 @@ void make_transforms_absolute()
     }
     TransformCheck check{is_transform_file, trace_transform_entry, nullptr};
     wchar_t* made = nullptr;
-    if (!absolute_transform_paths(installer_properties, directory, check, &made)) {
+    if (!absolute_transform_paths(run->installer_properties, directory, check, &made)) {
         trace("TRANSFORMS left as given: out of memory");
         return;
     }
     if (made == nullptr)
         return;
-    free(properties_block);
-    installer_properties = properties_block = made;
+    free(run->properties_block);
+    run->installer_properties = run->properties_block = made;
 }
 
 // Pass-through mode: "--quiet" and "--xzdec", then the installer properties.
-void read_pass_through(const char* rest)
+void read_pass_through(SetupRun* run, const char* rest)
 {
     wchar_t* wide = ansi_to_wide(rest);
     if (wide == nullptr) {
         RECORD(ERROR_OUTOFMEMORY);
         return;
     }
-    properties_block = wide;
+    run->properties_block = wide;
     int quiet = 0, xzdec = 0;
     wchar_t* position = consume_option_wide(L"--quiet", wide, &quiet);
     position = consume_option_wide(L"--xzdec", position, &xzdec);
-    setup_options.quiet = quiet != 0;
-    setup_options.xzdec = xzdec != 0;
-    installer_properties = rejoin_arguments(position);
-    make_transforms_absolute();
+    run->quiet = quiet != 0;
+    run->xzdec = xzdec != 0;
+    run->installer_properties = rejoin_arguments(position);
+    make_transforms_absolute(run);
 }
 
 // Helpers of the parent-process steps.
@@ -475,11 +468,11 @@ HANDLE create_new_package(const char* path)
 // process holds is left from an ended run, and is replaced. A package of
 // `needed` bytes (0: unknown) that the directory has no room for is refused
 // before any file is made.
-DWORD create_package_file(PackageFile* package, uint64_t needed)
+DWORD create_package_file(const SetupRun* run, PackageFile* package, uint64_t needed)
 {
     char* path = package->path;
     size_t directory_length = 0;
-    if (setup_options.xzdec) {
+    if (run->xzdec) {
         memcpy(path, ".\\", 3);
         directory_length = 2;
     } else {
@@ -506,9 +499,9 @@ DWORD create_package_file(PackageFile* package, uint64_t needed)
         memcpy(path + directory_length + name_length - 4, ".msi", 5);
         // (A file of the name in the current directory is the user's.)
         unique_handle claim;
-        if (!setup_options.xzdec)
+        if (!run->xzdec)
             claim.reset(claim_package_name(path));
-        if (setup_options.xzdec || claim) {
+        if (run->xzdec || claim) {
             package->handle.reset(create_new_package(path));
             if (!package->handle && claim && GetLastError() == ERROR_FILE_EXISTS && remove_stale_package(path))
                 package->handle.reset(create_new_package(path));
@@ -676,7 +669,7 @@ void read_stream_layout(const BYTE* bytes, DWORD size, StreamLayout* layout)
 // decoder reports as ended counts as decoded; bytes after its end are
 // ignored. A run that is neither quiet nor --xzdec shows the progress window
 // once decoding takes a while; it is gone when this returns.
-DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
+DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
 {
     ULONGLONG start = GetTickCount64();
     unique_lzma_stream decoder;
@@ -699,7 +692,7 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
     }
 
     ProgressWindow progress;
-    if (!setup_options.quiet && !setup_options.xzdec)
+    if (!run->quiet && !run->xzdec)
         progress_window_open(&progress, size, kProgressDelay);
 
     // The next chunk goes in as soon as the decoder has taken the last one,
@@ -716,7 +709,7 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
         // Cancel stops the decoding at the next piece: the package file
         // goes, and nothing more is done.
         if (progress.cancelled.load()) {
-            run_cancelled = true;
+            run->cancelled = true;
             trace("cancelled by the user while unpacking");
             return ERROR_INSTALL_USEREXIT;
         }
@@ -758,7 +751,7 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
             // A Cancel pressed as the last piece was decoded still counts.
             progress_window_close(&progress);
             if (progress.cancelled.load()) {
-                run_cancelled = true;
+                run->cancelled = true;
                 trace("cancelled by the user as the unpacking ended");
                 return ERROR_INSTALL_USEREXIT;
             }
@@ -777,25 +770,25 @@ DWORD decode_payload(const BYTE* bytes, DWORD size, HANDLE file)
 constexpr size_t kCommandLineLimit = 32767;
 
 // Hands the closed package file on according to the payload kind.
-DWORD hand_on_package(const char* path, DWORD* installer_exit_code)
+DWORD hand_on_package(const SetupRun* run, const char* path, DWORD* installer_exit_code)
 {
     // Both refusals give the same code; the recorded line tells a patch
     // payload from an unknown kind.
-    if (_strnicmp(payload_kind, "bspatch", 3) == 0)
+    if (_strnicmp(run->payload_kind, "bspatch", 3) == 0)
         return RECORD_HINT(ERROR_CALL_NOT_IMPLEMENTED, kHintNotASetup);
-    if (_strnicmp(payload_kind, "msi", 3) != 0)
+    if (_strnicmp(run->payload_kind, "msi", 3) != 0)
         return RECORD_HINT(ERROR_CALL_NOT_IMPLEMENTED, kHintNotASetup);
     unique_malloc<wchar_t> wide(ansi_to_wide(path));
     if (!wide)
         return RECORD(ERROR_OUTOFMEMORY);
-    return run_system_installer(wide.get(), installer_exit_code);
+    return run_system_installer(run, wide.get(), installer_exit_code);
 }
 
 }  // namespace
 
 // The command-line steps.
 
-DWORD read_command_line(const wchar_t* command_line)
+DWORD read_command_line(SetupRun* run, const wchar_t* command_line)
 {
     trace_wide("command line: ", command_line);
     if (command_line == nullptr || *command_line == L'\0')
@@ -834,27 +827,27 @@ DWORD read_command_line(const wchar_t* command_line)
     int wait_parent = 0, allow_elevation = 0;
     const char* rest = consume_option("--wait-parent", ansi.get(), &wait_parent);
     rest = consume_option("--allow-elevation", rest, &allow_elevation);
-    setup_options.wait_parent = wait_parent != 0;
-    setup_options.allow_elevation = allow_elevation != 0;
+    run->wait_parent = wait_parent != 0;
+    run->allow_elevation = allow_elevation != 0;
 
     if (allow_elevation) {
         if (*rest != '\0')
-            take_installation_directory(rest);
+            take_installation_directory(run, rest);
         terminate_updater_parent();
     } else if (*rest == '\0') {
-        read_installation_directory_variable();
+        read_installation_directory_variable(run);
     } else {
-        read_pass_through(rest);
+        read_pass_through(run, rest);
     }
     return 0;
 }
 
-bool wow64_question_allows_install()
+bool wow64_question_allows_install(const SetupRun* run)
 {
-    if (setup_options.quiet || setup_options.xzdec)
+    if (run->quiet || run->xzdec)
         return true;
     // The updater's property, handed over or passed through, skips the question.
-    if (installer_properties != nullptr && wcsstr(installer_properties, kInstallDirProperty) != nullptr)
+    if (run->installer_properties != nullptr && wcsstr(run->installer_properties, kInstallDirProperty) != nullptr)
         return true;
 
     BOOL wow64 = FALSE;
@@ -952,7 +945,7 @@ void wait_for_parent()
 
 // The payload steps.
 
-DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* installer_exit_code)
+DWORD extract_payload_resource(SetupRun* run, HMODULE module, LPCSTR type, LPCSTR name, DWORD* installer_exit_code)
 {
     SetLastError(0);
     HRSRC resource = FindResourceA(module, name, type);
@@ -967,34 +960,34 @@ DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* 
     const void* bytes = LockResource(loaded);
     if (bytes == nullptr)
         return RECORD_HINT(resource_failure(), kHintNotASetup);
-    trace("payload: %lu bytes of kind \"%s\"", size, payload_kind);
-    return extract_payload(static_cast<const BYTE*>(bytes), size, installer_exit_code);
+    trace("payload: %lu bytes of kind \"%s\"", size, run->payload_kind);
+    return extract_payload(run, static_cast<const BYTE*>(bytes), size, installer_exit_code);
 }
 
-DWORD extract_payload(const BYTE* bytes, DWORD size, DWORD* installer_exit_code)
+DWORD extract_payload(SetupRun* run, const BYTE* bytes, DWORD size, DWORD* installer_exit_code)
 {
     StreamLayout layout;
     read_stream_layout(bytes, size, &layout);
     PackageFile package;
-    if (DWORD error = create_package_file(&package, layout.package_size))
+    if (DWORD error = create_package_file(run, &package, layout.package_size))
         return error;
     trace("package file: %s", package.path);
-    if (DWORD error = decode_payload(bytes, size, package.handle.get()))
+    if (DWORD error = decode_payload(run, bytes, size, package.handle.get()))
         return error;
-    if (setup_options.xzdec) {
+    if (run->xzdec) {
         package.keep();
         return 0;
     }
     // The file stays open, and so locked, while the parent is awaited.
-    if (setup_options.wait_parent)
+    if (run->wait_parent)
         wait_for_parent();
     package.handle.reset();
-    return hand_on_package(package.path, installer_exit_code);
+    return hand_on_package(run, package.path, installer_exit_code);
 }
 
 // The installer step.
 
-DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
+DWORD run_system_installer(const SetupRun* run, const wchar_t* path, DWORD* installer_exit_code)
 {
     static const wchar_t kBefore[] = L"/i \"";
     static const wchar_t kAfter[] = L"\" REINSTALLMODE=amus ";
@@ -1002,7 +995,7 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
         return RECORD(ERROR_INVALID_PARAMETER);
 
     size_t before = wcslen(kBefore), path_length = wcslen(path), after = wcslen(kAfter);
-    size_t properties = installer_properties != nullptr ? wcslen(installer_properties) : 0;
+    size_t properties = run->installer_properties != nullptr ? wcslen(run->installer_properties) : 0;
     size_t parameters_length = before + path_length + after + properties;
     unique_malloc<wchar_t> parameters(static_cast<wchar_t*>(malloc((parameters_length + 1) * sizeof(wchar_t))));
     if (!parameters)
@@ -1015,7 +1008,7 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     memcpy(end, kAfter, after * sizeof(wchar_t));
     end += after;
     if (properties > 0)
-        memcpy(end, installer_properties, properties * sizeof(wchar_t));
+        memcpy(end, run->installer_properties, properties * sizeof(wchar_t));
     end[properties] = L'\0';
 
     // By its full path: a bare name would be looked up in the current
@@ -1078,11 +1071,20 @@ DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code)
     return 0;
 }
 
-void release_installer_properties()
+const char* read_payload_kind(HMODULE module)
 {
-    free(properties_block);
-    properties_block = nullptr;
-    installer_properties = nullptr;
+    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(IDR_PAYLOAD_KIND), "PAYLOADKIND");
+    DWORD size = resource != nullptr ? SizeofResource(module, resource) : 0;
+    HGLOBAL loaded = size != 0 ? LoadResource(module, resource) : nullptr;
+    const char* kind = loaded != nullptr ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    return kind != nullptr && kind[size - 1] == '\0' ? kind : "";
+}
+
+void release_setup_run(SetupRun* run)
+{
+    free(run->properties_block);
+    run->properties_block = nullptr;
+    run->installer_properties = nullptr;
 }
 
 // The entry.
@@ -1100,13 +1102,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     trace_open("BRACKMOOR_SETUP_TRACE", "\\BrackmoorVC-setup.log", "setup");
     // No to the question ends the run with 0, installing nothing.
     DWORD installer_exit_code = 0;
-    DWORD result = read_command_line(GetCommandLineW());
-    trace("mode: %s%s%s%s", setup_options.allow_elevation ? "update" : "install", setup_options.quiet ? ", quiet" : "",
-          setup_options.xzdec ? ", --xzdec" : "", setup_options.wait_parent ? ", --wait-parent" : "");
-    trace_wide("installer properties: ", installer_properties);
+    SetupRun run;
+    HMODULE module = GetModuleHandleA(nullptr);
+    run.payload_kind = read_payload_kind(module);
+    DWORD result = read_command_line(&run, GetCommandLineW());
+    trace("mode: %s%s%s%s", run.allow_elevation ? "update" : "install", run.quiet ? ", quiet" : "",
+          run.xzdec ? ", --xzdec" : "", run.wait_parent ? ", --wait-parent" : "");
+    trace_wide("installer properties: ", run.installer_properties);
     if (result == 0) {
-        if (wow64_question_allows_install())
-            result = extract_payload_resource(GetModuleHandleA(nullptr), RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD),
+        if (wow64_question_allows_install(&run))
+            result = extract_payload_resource(&run, module, RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD),
                                               &installer_exit_code);
         else
             trace("the 32-bit question was answered No");
@@ -1114,13 +1119,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // A quiet run has no other way to tell how the installation went: once
     // setup's own steps succeeded, its exit code is the installer's. A
     // cancelled run ends as msiexec's do when the user cancels.
-    DWORD exit_code = run_cancelled ? ERROR_INSTALL_USEREXIT
-                      : result != 0 ? show_error_report(result)
-                      : setup_options.quiet ? installer_exit_code
+    DWORD exit_code = run.cancelled ? ERROR_INSTALL_USEREXIT
+                      : result != 0 ? show_error_report(&run, result)
+                      : run.quiet ? installer_exit_code
                                             : 0;
     trace("exit code %lu", exit_code);
     trace_stop();
-    release_installer_properties();
+    release_setup_run(&run);
     release_program_names();
     return static_cast<int>(exit_code);
 }

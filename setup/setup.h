@@ -4,14 +4,16 @@
 
 #include <windows.h>
 
-// Reads the command line into setup_options and installer_properties, and
-// in update mode ends an updater parent. Returns 0 to go on, or the code
-// that ends the run (the line could not be split or converted).
-DWORD read_command_line(const wchar_t* command_line);
+#include "setup_run.h"
+
+// Reads the command line into *run's options and installer properties,
+// and in update mode ends an updater parent. Returns 0 to go on, or the
+// code that ends the run (the line could not be split or converted).
+DWORD read_command_line(SetupRun* run, const wchar_t* command_line);
 
 // Asks a 32-bit setup on 64-bit Windows whether to go on. False when the
 // user answered No; true when the question does not apply or was answered Yes.
-bool wow64_question_allows_install();
+bool wow64_question_allows_install(const SetupRun* run);
 
 // Finds the parent of this process in a process snapshot: its id in
 // *parent_id and, when asked, a new copy of its executable's file name in
@@ -28,24 +30,25 @@ void terminate_updater_parent();
 void wait_for_parent();
 
 // Finds, loads and locks the payload resource and hands it to extract_payload.
-DWORD extract_payload_resource(HMODULE module, LPCSTR type, LPCSTR name, DWORD* installer_exit_code);
+DWORD extract_payload_resource(SetupRun* run, HMODULE module, LPCSTR type, LPCSTR name, DWORD* installer_exit_code);
 
 // Decodes the payload (one xz stream) into the package file; with --xzdec
 // keeps the file in the current directory and stops, otherwise waits for
 // the parent when asked, hands the file on by payload kind and deletes it.
 // *installer_exit_code receives the installer's exit code when it ran.
-DWORD extract_payload(const BYTE* bytes, DWORD size, DWORD* installer_exit_code);
+DWORD extract_payload(SetupRun* run, const BYTE* bytes, DWORD size, DWORD* installer_exit_code);
 
 // Runs the Windows Installer on the package at `path` with the reinstall
-// mode and installer_properties, and waits for it to end. 0 once it has
+// mode and run's installer properties, and waits for it to end. 0 once it has
 // run, whatever the installation's outcome, which *installer_exit_code
 // receives (msiexec's exit code, or the recorded code of a failed read).
 // A command line longer than a process may have is refused with 206.
-DWORD run_system_installer(const wchar_t* path, DWORD* installer_exit_code);
+DWORD run_system_installer(const SetupRun* run, const wchar_t* path, DWORD* installer_exit_code);
 
-// What the payload is: "msi" (a Windows Installer package) or another kind,
-// which is refused. Set when the payload is wrapped into the program.
-extern const char* payload_kind;
+// The payload kind the build wrote into `module` beside the payload
+// (IDR_PAYLOAD_KIND, its text and a NUL); "" when it is missing or unfit,
+// which is refused as an unknown kind.
+const char* read_payload_kind(HMODULE module);
 
-// Releases installer_properties; the entry calls it last.
-void release_installer_properties();
+// Releases run's installer properties; the entry calls it last.
+void release_setup_run(SetupRun* run);

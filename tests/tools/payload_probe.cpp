@@ -36,9 +36,6 @@
 #include "report_rows.h"
 #include "resource.h"
 #include "setup.h"
-#include "setup_options.h"
-
-const char* payload_kind = "msi";
 
 namespace {
 size_t allocation_limit = SIZE_MAX;
@@ -116,9 +113,9 @@ int main(int argc, char** argv)
             bytes.insert(bytes.end(), buffer, buffer + got);
         fclose(in);
     }
-    setup_options.xzdec = strcmp(argv[2], "xzdec") == 0;
-    if (argc > 3)
-        payload_kind = argv[3];
+    SetupRun run;
+    run.xzdec = strcmp(argv[2], "xzdec") == 0;
+    run.payload_kind = argc > 3 ? argv[3] : "msi";
     std::wstring properties;
     char properties_file[MAX_PATH + 1];
     if (GetEnvironmentVariableA("SETUP_PROBE_PROPERTIES", properties_file, sizeof properties_file) > 0) {
@@ -132,16 +129,16 @@ int main(int argc, char** argv)
         int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &properties[0],
                                          static_cast<int>(properties.size()));
         properties.resize(length > 0 ? length : 0);
-        installer_properties = &properties[0];
+        run.installer_properties = &properties[0];
     }
 
     char limit[32];
     if (GetEnvironmentVariableA("SETUP_PROBE_ALLOCATION_LIMIT", limit, sizeof limit) > 0)
         allocation_limit = strtoull(limit, nullptr, 10);
     DWORD installer_exit_code = 0;
-    DWORD result = from_module ? extract_payload_resource(module, RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD),
+    DWORD result = from_module ? extract_payload_resource(&run, module, RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD),
                                                           &installer_exit_code)
-                               : extract_payload(bytes.data(), static_cast<DWORD>(bytes.size()), &installer_exit_code);
+                               : extract_payload(&run, bytes.data(), static_cast<DWORD>(bytes.size()), &installer_exit_code);
     allocation_limit = SIZE_MAX;
     std::string report = "result=" + std::to_string(result) + "\n";
     report += "installer=" + std::to_string(installer_exit_code) + "\n";

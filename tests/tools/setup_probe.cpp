@@ -19,13 +19,11 @@
 #include "program_name.h"
 #include "report_rows.h"
 #include "setup.h"
-#include "setup_options.h"
-
-const char* payload_kind = "msi";
 
 int main()
 {
-    DWORD result = read_command_line(GetCommandLineW());
+    SetupRun run;
+    DWORD result = read_command_line(&run, GetCommandLineW());
     char report_code[16];
     if (GetEnvironmentVariableA("SETUP_PROBE_REPORT", report_code, sizeof report_code) > 0) {
         DWORD code = strtoul(report_code, nullptr, 0);
@@ -36,22 +34,23 @@ int main()
         if (GetEnvironmentVariableA("SETUP_PROBE_HINT", hint, sizeof hint) > 0)
             recorded_hint = strtoul(hint, nullptr, 0);
         last_error_set(recorded_code, __FILE_NAME__, __LINE__, recorded_hint);
-        DWORD exit_code = show_error_report(code);
-        release_installer_properties();
+        DWORD exit_code = show_error_report(&run, code);
+        release_setup_run(&run);
         release_program_names();
         return static_cast<int>(exit_code);
     }
     std::string report = "result=" + std::to_string(result) + "\n";
-    report += "wait_parent=" + std::to_string(setup_options.wait_parent) + "\n";
-    report += "allow_elevation=" + std::to_string(setup_options.allow_elevation) + "\n";
-    report += "quiet=" + std::to_string(setup_options.quiet) + "\n";
-    report += "xzdec=" + std::to_string(setup_options.xzdec) + "\n";
-    report += installer_properties == nullptr ? std::string("properties=absent\n")
-                                              : "properties=" + escape_row_value(utf8_of_wide(installer_properties)) + "\n";
+    report += "wait_parent=" + std::to_string(run.wait_parent) + "\n";
+    report += "allow_elevation=" + std::to_string(run.allow_elevation) + "\n";
+    report += "quiet=" + std::to_string(run.quiet) + "\n";
+    report += "xzdec=" + std::to_string(run.xzdec) + "\n";
+    report += run.installer_properties == nullptr
+                  ? std::string("properties=absent\n")
+                  : "properties=" + escape_row_value(utf8_of_wide(run.installer_properties)) + "\n";
     report += last_error_file() == nullptr
                   ? std::string("recorded=none\n")
                   : "recorded=" + std::to_string(last_error_code()) + "@" + std::to_string(last_error_line()) + "\n";
-    release_installer_properties();
+    release_setup_run(&run);
 
     return write_report(report);
 }

@@ -3,20 +3,17 @@
 
 #include "error_report.h"
 #include "program_name.h"
-#include "setup_options.h"
-
-const char* payload_kind = "msi";
+#include "setup_run.h"
 
 TEST(ErrorReportDecision, NoBoxForACodeWithoutSystemTextOrInAQuietRun)
 {
-    setup_options.quiet = false;
+    SetupRun run;
     // No message for a code of the customer range. (A message with inserts
     // is shown as it is: setup_report_test sees its box.)
-    EXPECT_EQ(show_error_report(0x2000ABCDu), 0x2000ABCDu);
-    setup_options.quiet = true;
-    EXPECT_EQ(show_error_report(ERROR_BAD_EXE_FORMAT), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
-    EXPECT_EQ(show_error_report(ERROR_ACCESS_DENIED), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    setup_options.quiet = false;
+    EXPECT_EQ(show_error_report(&run, 0x2000ABCDu), 0x2000ABCDu);
+    run.quiet = true;
+    EXPECT_EQ(show_error_report(&run, ERROR_BAD_EXE_FORMAT), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+    EXPECT_EQ(show_error_report(&run, ERROR_ACCESS_DENIED), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 TEST(ProgramNames, FileNameAndTitleOfTheRunningProgram)
