@@ -5,38 +5,42 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_C_STANDARD 11)
 
-set(compile_options
+# brackmoor_flags: the compile and link options every target of this tree
+# links, also setup programs built in another project's directories (the
+# same inputs give the same program there).
+add_library(brackmoor_flags INTERFACE)
+target_compile_options(brackmoor_flags INTERFACE
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wall>
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>
   # No path of this machine in the objects: sources are named relative to the tree.
-  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>
-)
-set(compile_definitions)
+  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>)
 
 if(WIN32)
-  list(APPEND compile_definitions
+  target_compile_definitions(brackmoor_flags INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:_WIN32_WINNT=0x0601>
     $<$<COMPILE_LANGUAGE:C,CXX>:WIN32_LEAN_AND_MEAN>
     $<$<COMPILE_LANGUAGE:C,CXX>:NOMINMAX>
     $<$<COMPILE_LANGUAGE:C,CXX>:STRICT>)
-  list(APPEND compile_options
+  target_compile_options(brackmoor_flags INTERFACE
     $<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections>
     $<$<COMPILE_LANGUAGE:C,CXX>:-fdata-sections>)
   # One file per program: the GCC, C++ and thread runtimes go in statically,
   # and the link records no time stamp.
-  set(link_options -static -Wl,--no-insert-timestamp -Wl,--gc-sections -Wl,--dynamicbase -Wl,--nxcompat)
+  target_link_options(brackmoor_flags INTERFACE -static -Wl,--no-insert-timestamp -Wl,--gc-sections
+                      -Wl,--dynamicbase -Wl,--nxcompat)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    list(APPEND link_options -Wl,--high-entropy-va)
+    target_link_options(brackmoor_flags INTERFACE -Wl,--high-entropy-va)
   endif()
-  list(APPEND link_options $<$<CONFIG:Release,MinSizeRel>:-s>)
-  add_link_options(${link_options})
+  target_link_options(brackmoor_flags INTERFACE $<$<CONFIG:Release,MinSizeRel>:-s>)
 endif()
-add_compile_options(${compile_options})
-add_compile_definitions(${compile_definitions})
-# For setup programs built in another project's directories.
-set_property(GLOBAL PROPERTY BRACKMOOR_COMPILE_OPTIONS "${compile_options}")
-set_property(GLOBAL PROPERTY BRACKMOOR_COMPILE_DEFINITIONS "${compile_definitions}")
-set_property(GLOBAL PROPERTY BRACKMOOR_LINK_OPTIONS "${link_options}")
+
+# Native builds: sanitizers on everything, and coverage for the fuzzers.
+option(BRACKMOOR_SANITIZE "Build with AddressSanitizer, UndefinedBehaviorSanitizer and fuzzer coverage (clang)" OFF)
+if(BRACKMOOR_SANITIZE AND NOT WIN32)
+  target_compile_options(brackmoor_flags INTERFACE -fsanitize=address,undefined,fuzzer-no-link
+                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(brackmoor_flags INTERFACE -fsanitize=address,undefined)
+endif()
 
 # Options of the program code itself (not of test frameworks): no exceptions.
 function(brackmoor_program_options target)
@@ -47,11 +51,3 @@ function(brackmoor_program_options target)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-fno-asynchronous-unwind-tables>)
   endif()
 endfunction()
-
-# Native builds: sanitizers on everything, and coverage for the fuzzers.
-option(BRACKMOOR_SANITIZE "Build with AddressSanitizer, UndefinedBehaviorSanitizer and fuzzer coverage (clang)" OFF)
-if(BRACKMOOR_SANITIZE AND NOT WIN32)
-  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-endif()

@@ -41,4 +41,7 @@ if(BRACKMOOR_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(${BRACKMOOR_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # Built with the tree's flags (sanitizers, static runtimes) as the tests are.
+  target_link_libraries(gtest PRIVATE brackmoor_flags)
+  target_link_libraries(gtest_main PRIVATE brackmoor_flags)
 endif()

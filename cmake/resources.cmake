@@ -2,6 +2,11 @@
 # add this tree as a subdirectory, where this directory's variables are not
 # seen: they find resources/ from their own location.
 
+# brackmoor_resource_ids: resource.h, the resource ids that programs' code
+# shares with their scripts.
+add_library(brackmoor_resource_ids INTERFACE)
+target_include_directories(brackmoor_resource_ids INTERFACE ${PROJECT_SOURCE_DIR}/resources)
+
 # brackmoor_resource_dir(out): resources/, and in <out>_DEPENDS the files
 # that every script pulls in.
 function(brackmoor_resource_dir out)

@@ -272,12 +272,7 @@ function(brackmoor_setup_package target)
   target_link_libraries(${target} PRIVATE setup_core)
   # This tree's compile and link options, also where the caller's directory
   # lacks them: the same inputs give the same program.
-  get_property(compile_options GLOBAL PROPERTY BRACKMOOR_COMPILE_OPTIONS)
-  get_property(compile_definitions GLOBAL PROPERTY BRACKMOOR_COMPILE_DEFINITIONS)
-  get_property(link_options GLOBAL PROPERTY BRACKMOOR_LINK_OPTIONS)
-  target_compile_options(${target} PRIVATE ${compile_options})
-  target_compile_definitions(${target} PRIVATE ${compile_definitions})
-  target_link_options(${target} PRIVATE ${link_options})
+  target_link_libraries(${target} PRIVATE brackmoor_flags)
   # With a payload, sections start on page boundaries in the file too, so
   # the loader can map the payload from the file instead of reading it into
   # private memory (Wine reads images it cannot map).
