@@ -37,13 +37,11 @@ DWORD start_java_process(HostContext* host, const char* program, bool search_pat
     size_t first_length = strlen(first_word);
     size_t trail_room = strlen(kMainClass) + (with_arguments ? 1 + strlen(application_arguments) : 0);
 
-    char* line = nullptr;
+    unique_malloc<char> line_owner;
     if (DWORD error = build_jvm_options(host->file_options.options.get(), host->file_options.count, first_length + 1,
-                                        ' ', trail_room, &line, nullptr)) {
-        free(line);
+                                        ' ', trail_room, line_owner.put(), nullptr))
         return error;
-    }
-    unique_malloc<char> line_owner(line);
+    char* line = line_owner.get();
     memcpy(line, first_word, first_length);
     line[first_length] = ' ';
     char* end = line + first_length + 1 + strlen(line + first_length + 1);
