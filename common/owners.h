@@ -8,51 +8,21 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-#include <utility>
+#include "unique_resource.h"
 
+// Releases as Traits does, leaving GetLastError() as it was.
+template <typename Traits>
+struct KeepLastError : Traits {
+    static void close(typename Traits::type value)
+    {
+        DWORD error = GetLastError();
+        Traits::close(value);
+        SetLastError(error);
+    }
+};
 // Owns one value of Traits::type; Traits names its empty value and its release.
 template <typename Traits>
-class unique_any {
-public:
-    using type = typename Traits::type;
-
-    unique_any() = default;
-    explicit unique_any(type value) : value_(value) {}
-    unique_any(const unique_any&) = delete;
-    unique_any& operator=(const unique_any&) = delete;
-    unique_any(unique_any&& other) noexcept : value_(other.release()) {}
-    unique_any& operator=(unique_any&& other) noexcept
-    {
-        reset(other.release());
-        return *this;
-    }
-    ~unique_any() { reset(); }
-
-    type get() const { return value_; }
-    bool valid() const { return value_ != Traits::empty(); }
-    explicit operator bool() const { return valid(); }
-    // Hands ownership on; the owner is empty afterwards.
-    type release() { return std::exchange(value_, Traits::empty()); }
-    void reset(type value = Traits::empty())
-    {
-        type old = std::exchange(value_, value);
-        if (old != Traits::empty()) {
-            DWORD error = GetLastError();
-            Traits::close(old);
-            SetLastError(error);
-        }
-    }
-    // For out-parameters of the system; empties the owner first.
-    type* put()
-    {
-        reset();
-        return &value_;
-    }
-
-private:
-    type value_ = Traits::empty();
-};
+using unique_any = unique_resource<KeepLastError<Traits>>;
 
 struct HandleTraits {  // processes, threads, events, jobs: empty at NULL
     using type = HANDLE;
@@ -63,12 +33,6 @@ struct FileTraits {  // CreateFile and CreateToolhelp32Snapshot results: empty a
     using type = HANDLE;
     static type empty() { return INVALID_HANDLE_VALUE; }
     static void close(type value) { CloseHandle(value); }
-};
-template <typename T>
-struct MallocTraits {  // strings of ansi_to_wide, wide_to_ansi and the like
-    using type = T*;
-    static type empty() { return nullptr; }
-    static void close(type value) { free(value); }
 };
 template <typename T>
 struct LocalTraits {  // CommandLineToArgvW, FormatMessageA's allocated buffer
@@ -89,10 +53,8 @@ struct RegistryKeyTraits {  // RegOpenKeyEx results
 
 using unique_handle = unique_any<HandleTraits>;
 using unique_hfile = unique_any<FileTraits>;
-// Both take the type pointed to: unique_malloc<char> and unique_hlocal<char>
-// hold a char*, unique_hlocal<wchar_t*> CommandLineToArgvW's wchar_t**.
-template <typename T>
-using unique_malloc = unique_any<MallocTraits<T>>;
+// Takes the type pointed to, as unique_malloc does: unique_hlocal<char>
+// holds a char*, unique_hlocal<wchar_t*> CommandLineToArgvW's wchar_t**.
 template <typename T>
 using unique_hlocal = unique_any<LocalTraits<T>>;
 using unique_hmodule = unique_any<ModuleTraits>;

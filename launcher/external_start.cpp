@@ -17,6 +17,34 @@ namespace {
 // A process's command line at its longest, in UTF-16 characters with the NUL.
 constexpr int kCommandLineMaxChars = 32767;
 
+// The Java command line: `first_word`, the options of the files, the main
+// class and the application's arguments, into *line_owner.
+DWORD java_command_line(const HostContext* host, const char* first_word, unique_malloc<char>* line_owner)
+{
+    const char* application_arguments = host->application_arguments;
+    bool with_arguments = application_arguments != nullptr && *application_arguments != '\0';
+    size_t first_length = strlen(first_word);
+    size_t trail_room = strlen(kMainClass) + (with_arguments ? 1 + strlen(application_arguments) : 0);
+
+    if (DWORD error = build_jvm_options(host->file_options.options.get(), host->file_options.count, first_length + 1,
+                                        ' ', trail_room, line_owner->put(), nullptr))
+        return error;
+    char* line = line_owner->get();
+    memcpy(line, first_word, first_length);
+    line[first_length] = ' ';
+    char* end = line + first_length + 1 + strlen(line + first_length + 1);
+    memcpy(end, kMainClass, sizeof kMainClass - 1);
+    end += sizeof kMainClass - 1;
+    if (with_arguments) {
+        *end++ = ' ';
+        size_t length = strlen(application_arguments);
+        memcpy(end, application_arguments, length);
+        end += length;
+    }
+    *end = '\0';
+    return 0;
+}
+
 }  // namespace
 
 DWORD start_java_process(HostContext* host, const char* program, bool search_path, SearchStep* step)
@@ -32,30 +60,10 @@ DWORD start_java_process(HostContext* host, const char* program, bool search_pat
         // needs no quotes, where the installation's path may hold blanks.
         first_word = "java.exe";
     }
-    const char* application_arguments = host->application_arguments;
-    bool with_arguments = application_arguments != nullptr && *application_arguments != '\0';
-    size_t first_length = strlen(first_word);
-    size_t trail_room = strlen(kMainClass) + (with_arguments ? 1 + strlen(application_arguments) : 0);
-
-    char* line = nullptr;
-    if (DWORD error = build_jvm_options(host->file_options.options.get(), host->file_options.count, first_length + 1,
-                                        ' ', trail_room, &line, nullptr)) {
-        free(line);
+    unique_malloc<char> line_owner;
+    if (DWORD error = java_command_line(host, first_word, &line_owner))
         return error;
-    }
-    unique_malloc<char> line_owner(line);
-    memcpy(line, first_word, first_length);
-    line[first_length] = ' ';
-    char* end = line + first_length + 1 + strlen(line + first_length + 1);
-    memcpy(end, kMainClass, sizeof kMainClass - 1);
-    end += sizeof kMainClass - 1;
-    if (with_arguments) {
-        *end++ = ' ';
-        size_t length = strlen(application_arguments);
-        memcpy(end, application_arguments, length);
-        end += length;
-    }
-    *end = '\0';
+    char* line = line_owner.get();
 
     // Windows takes at most 32,767 UTF-16 characters, the NUL included
     // (CreateProcess would fail with 87, as if nothing were there). The

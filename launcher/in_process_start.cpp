@@ -269,14 +269,12 @@ DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char
     if (create == nullptr)
         return GetLastError();
 
-    char* options_text = nullptr;
+    unique_malloc<char> options_owner;
     int option_count = 0;
     if (DWORD error = build_jvm_options(host->file_options.options.get(), host->file_options.count, 0, '\0', 0,
-                                        &options_text, &option_count)) {
-        free(options_text);
+                                        options_owner.put(), &option_count))
         return error;
-    }
-    unique_malloc<char> options_owner(options_text);
+    char* options_text = options_owner.get();
     // The hook first, so that the VM prints through it whatever it says of the others.
     unique_malloc<JavaVMOption> options(
         static_cast<JavaVMOption*>(calloc(static_cast<size_t>(option_count) + 1, sizeof(JavaVMOption))));

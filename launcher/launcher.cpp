@@ -4,11 +4,12 @@
 #include <string.h>
 
 #include "exact_ansi.h"
-#include "launcher.h"
 #include "outside_options.h"
 #include "owners.h"
 #include "roles.h"
+#include "runtime_search.h"
 #include "string_convert.h"
+#include "supervisor.h"
 #include "trace.h"
 
 // The Java feature versions this launcher takes, set when it is built
@@ -65,7 +66,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
         return 0;
     const char* module_path = path;
 
-    // The exit code: the supervisor's is the application's (launcher.h).
+    // The exit code: the supervisor's is the application's (supervisor.h).
     DWORD exit_code = 0;
     bool is_host = is_runtime_host(module_path, command_tail);
     trace_start(is_host ? "host" : "supervisor");

@@ -111,6 +111,10 @@ void read_options_file(const char* path, FileJvmOptions* options)
     const char* option = bytes.get();
     DWORD conversion_error = 0;
     int done = 0;
+    scope_exit free_ansi([&ansi, &done] {
+        for (int i = 0; i < done; ++i)
+            free(ansi[i]);
+    });
     for (; done < count && conversion_error == 0; ++done, option += strlen(option) + 1) {
         ansi[done] = nullptr;
         int wide_size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, nullptr, 0);
@@ -174,8 +178,6 @@ void read_options_file(const char* path, FileJvmOptions* options)
     } else {
         trace_ignored(path, ERROR_OUTOFMEMORY, "no memory for its options", 0);
     }
-    for (int i = 0; i < done; ++i)
-        free(ansi[i]);
 }
 
 // `folder` (with its trailing backslash or without), the launcher's name

@@ -7,13 +7,13 @@
 #include "exact_ansi.h"
 #include "host_context.h"
 #include "java_start.h"
-#include "launcher.h"
 #include "application.h"
 #include "message_boxes.h"
 #include "missing_runtime.h"
 #include "outside_options.h"
 #include "owners.h"
 #include "resource.h"
+#include "runtime_search.h"
 #include "trace.h"
 
 namespace {

@@ -10,12 +10,13 @@
 #include "channel.h"
 #include "crash_report.h"
 #include "exact_ansi.h"
-#include "launcher.h"
 #include "file_attributes.h"
 #include "message_boxes.h"
 #include "owners.h"
 #include "processes.h"
 #include "resource.h"
+#include "runtime_search.h"
+#include "supervisor.h"
 #include "trace.h"
 
 namespace {
@@ -123,6 +124,43 @@ int show_crash_prompt(const char* own_path, DWORD process_id, const FILETIME& si
     return show_resource_message(IDS_CRASH_PROMPT, inserts, own_path, MB_ICONWARNING | MB_YESNO);
 }
 
+// Starts the runtime host on `line`, inheriting only `write_end`, the
+// pipe's end it writes; *host receives its process (its thread is closed).
+DWORD start_host(const char* own_path, char* line, HANDLE write_end, PROCESS_INFORMATION* host)
+{
+    HANDLE inherited[] = {write_end};
+    if (DWORD error = create_process(own_path, line, CREATE_NO_WINDOW, inherited, 1, host)) {
+        trace_result(error, "runtime host %s not started, command line (run.exe is a placeholder the host skips) %s",
+                     own_path, line);
+        return error;
+    }
+    trace("runtime host %s started, process %lu, command line (run.exe is a placeholder the host skips) %s", own_path,
+          host->dwProcessId, line);
+    CloseHandle(host->hThread);
+    return 0;
+}
+
+// The crash test of a watched process that the lock file (`lock`, null
+// when there is no path) did not exclude, and the relaunch prompt when it
+// finds a crash; true when the user asked for a relaunch.
+bool offer_relaunch(const char* own_path, const char* lock, DWORD watched_id, const FILETIME& started,
+                    bool have_exit_code, DWORD exit_code)
+{
+    bool lock_after = is_file(lock);
+    trace("crash test: lock path %s, exit code %s%lu, lock file %s now", lock != nullptr ? "set" : "none",
+          have_exit_code ? "" : "not read, ", exit_code, lock_after ? "present" : "absent");
+    if (lock == nullptr || !have_exit_code || exit_code == 0 || !lock_after)
+        return false;
+    int answer = show_crash_prompt(own_path, watched_id, started);
+    if (answer == 0) {
+        trace_result(GetLastError(), "crash prompt not shown");
+        return false;
+    }
+    trace("crash prompt answered %s", answer == IDYES ? "Yes" : "No");
+    DeleteFileA(lock);
+    return answer == IDYES;
+}
+
 // One cycle; true when the user asked for a relaunch. *cycle_exit_code
 // receives the cycle's exit code (run_supervisor tells which).
 bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit_code)
@@ -162,16 +200,10 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
 
     FILETIME started = start_time();
     PROCESS_INFORMATION host;
-    HANDLE inherited[] = {write_end.get()};
-    if (DWORD error = create_process(own_path, line.get(), CREATE_NO_WINDOW, inherited, 1, &host)) {
-        trace_result(error, "runtime host %s not started, command line (run.exe is a placeholder the host skips) %s",
-                     own_path, line.get());
+    if (DWORD error = start_host(own_path, line.get(), write_end.get(), &host)) {
         *cycle_exit_code = error;
         return false;
     }
-    trace("runtime host %s started, process %lu, command line (run.exe is a placeholder the host skips) %s", own_path,
-          host.dwProcessId, line.get());
-    CloseHandle(host.hThread);
     line.reset();
     // Now the host's end of the pipe is the only one: its closing is end of file.
     write_end.reset();
@@ -213,19 +245,7 @@ bool run_cycle(const char* own_path, const char* command_tail, DWORD* cycle_exit
         trace("the lock file was there before the start: no crash test");
         return false;
     }
-    bool lock_after = is_file(lock.get());
-    trace("crash test: lock path %s, exit code %s%lu, lock file %s now", lock ? "set" : "none",
-          have_exit_code ? "" : "not read, ", exit_code, lock_after ? "present" : "absent");
-    if (!lock || !have_exit_code || exit_code == 0 || !lock_after)
-        return false;
-    int answer = show_crash_prompt(own_path, watched_id, started);
-    if (answer == 0) {
-        trace_result(GetLastError(), "crash prompt not shown");
-        return false;
-    }
-    trace("crash prompt answered %s", answer == IDYES ? "Yes" : "No");
-    DeleteFileA(lock.get());
-    return answer == IDYES;
+    return offer_relaunch(own_path, lock.get(), watched_id, started, have_exit_code, exit_code);
 }
 
 }  // namespace

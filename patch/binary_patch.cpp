@@ -73,11 +73,11 @@ struct BlockReader {
     // step that failed.
     PatchStep open(const char* path, int64_t offset)
     {
-        file.stream = fopen(path, "rb");
-        if (file.stream == nullptr || seek64(file.stream, offset, SEEK_SET) != 0)
+        file.reset(fopen(path, "rb"));
+        if (file.get() == nullptr || seek64(file.get(), offset, SEEK_SET) != 0)
             return PatchStep::read_patch;
         int status = BZ_OK;
-        reader = BZ2_bzReadOpen(&status, file.stream, 0, 0, nullptr, 0);
+        reader = BZ2_bzReadOpen(&status, file.get(), 0, 0, nullptr, 0);
         if (reader != nullptr && status == BZ_OK)
             return PatchStep::none;
         return status == BZ_MEM_ERROR ? PatchStep::memory : PatchStep::read_patch;
@@ -99,23 +99,23 @@ struct BlockReader {
 PatchStep read_old_file(const char* path, unique_bytes* buffer, int32_t* size_out)
 {
     unique_fd old;
-    old.fd = fd_open(path, FD_RDONLY);
-    if (old.fd == -1)
+    old.reset(fd_open(path, FD_RDONLY));
+    if (old.get() == -1)
         return PatchStep::read_old;
-    int64_t size = fd_seek(old.fd, 0, SEEK_END);
+    int64_t size = fd_seek(old.get(), 0, SEEK_END);
     if (size < 0)
         return PatchStep::read_old;
     if (size > INT32_MAX - 1)  // outside the applier's range
         return PatchStep::old_too_large;
     // One byte more than the file holds: an empty file still gets a block
     // (malloc(0) may give null, which would read as a failed allocation).
-    buffer->bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(size) + 1));
-    if (buffer->bytes == nullptr)
+    buffer->reset(static_cast<unsigned char*>(malloc(static_cast<size_t>(size) + 1)));
+    if (buffer->get() == nullptr)
         return PatchStep::memory;
-    if (fd_seek(old.fd, 0, SEEK_SET) != 0)
+    if (fd_seek(old.get(), 0, SEEK_SET) != 0)
         return PatchStep::read_old;
     for (int64_t done = 0; done < size;) {
-        int got = fd_read(old.fd, buffer->bytes + done, static_cast<unsigned>(size - done));
+        int got = fd_read(old.get(), buffer->get() + done, static_cast<unsigned>(size - done));
         if (got <= 0)
             return PatchStep::read_old;
         done += got;
@@ -142,11 +142,11 @@ PatchStep apply(const PatchRequest& request)
     int32_t control_length = 0, difference_length = 0, new_size = 0;
     {
         unique_stream patch;
-        patch.stream = fopen(patch_path, "rb");
-        if (patch.stream == nullptr)
+        patch.reset(fopen(patch_path, "rb"));
+        if (patch.get() == nullptr)
             return PatchStep::read_patch;
-        size_t got = fread(header, 1, kHeaderSize, patch.stream);
-        if (got < kHeaderSize && ferror(patch.stream))
+        size_t got = fread(header, 1, kHeaderSize, patch.get());
+        if (got < kHeaderSize && ferror(patch.get()))
             return PatchStep::read_patch;
         if (got < sizeof kMagic || memcmp(header, kMagic, sizeof kMagic) != 0)
             return PatchStep::not_bsdiff40;
@@ -177,11 +177,11 @@ PatchStep apply(const PatchRequest& request)
     PatchStep read = read_old_file(request.old_path, &old_file, &old_size);
     if (read != PatchStep::none)
         return read;
-    if (request.old_sha256 != nullptr && !has_digest(old_file.bytes, old_size, request.old_sha256))
+    if (request.old_sha256 != nullptr && !has_digest(old_file.get(), old_size, request.old_sha256))
         return PatchStep::old_digest;
     // One byte more, as for the old file: a new file of size 0 is legal.
-    new_file.bytes = static_cast<unsigned char*>(malloc(static_cast<size_t>(new_size) + 1));
-    if (new_file.bytes == nullptr)
+    new_file.reset(static_cast<unsigned char*>(malloc(static_cast<size_t>(new_size) + 1)));
+    if (new_file.get() == nullptr)
         return PatchStep::memory;
 
     // Positions in 64 bits: lengths are below 2^31, so no sum of them
@@ -203,20 +203,20 @@ PatchStep apply(const PatchRequest& request)
 
         if (add < 0 || new_position + add > new_size)
             return PatchStep::does_not_fit;
-        unsigned char* target = new_file.bytes + new_position;
+        unsigned char* target = new_file.get() + new_position;
         if (!difference.read(target, add))
             return PatchStep::difference_block;
         // Only the part of the add run that lies inside the old file is summed.
         int64_t first = old_position < 0 ? -old_position : 0;
         int64_t last = old_size - old_position < add ? old_size - old_position : add;
         for (int64_t i = first; i < last; ++i)
-            target[i] = static_cast<unsigned char>(target[i] + old_file.bytes[old_position + i]);
+            target[i] = static_cast<unsigned char>(target[i] + old_file.get()[old_position + i]);
         new_position += add;
         old_position += add;
 
         if (insert < 0 || new_position + insert > new_size)
             return PatchStep::does_not_fit;
-        if (!extra.read(new_file.bytes + new_position, insert))
+        if (!extra.read(new_file.get() + new_position, insert))
             return PatchStep::extra_block;
         new_position += insert;
         if ((step > 0 && old_position > INT64_MAX - step) || (step < 0 && old_position < INT64_MIN - step))
@@ -231,9 +231,9 @@ PatchStep apply(const PatchRequest& request)
         return PatchStep::read_patch;
     // Checked before anything is written: a wrong result never reaches the
     // new path.
-    if (request.new_sha256 != nullptr && !has_digest(new_file.bytes, new_size, request.new_sha256))
+    if (request.new_sha256 != nullptr && !has_digest(new_file.get(), new_size, request.new_sha256))
         return PatchStep::new_digest;
-    return write_file_content(request.new_path, new_file.bytes, new_size) ? PatchStep::none : PatchStep::write_new;
+    return write_file_content(request.new_path, new_file.get(), new_size) ? PatchStep::none : PatchStep::write_new;
 }
 
 }  // namespace

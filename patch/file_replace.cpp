@@ -30,28 +30,28 @@ bool write_all(int fd, const unsigned char* bytes, int64_t size)
 bool write_in_place(const PathChar* path, const unsigned char* bytes, int32_t size, bool device)
 {
     unique_fd out;
-    out.fd = fd_open(path, kWriteOnly);
-    if (out.fd == -1)
+    out.reset(fd_open(path, kWriteOnly));
+    if (out.get() == -1)
         return false;
     if (device) {
-        bool written = write_all(out.fd, bytes, size);
+        bool written = write_all(out.get(), bytes, size);
         return out.close() && written;
     }
-    int64_t old_size = fd_seek(out.fd, 0, SEEK_END);
+    int64_t old_size = fd_seek(out.get(), 0, SEEK_END);
     if (old_size < 0)
         return false;
-    if (size > old_size && !write_all(out.fd, bytes + old_size, size - old_size)) {
-        fd_resize(out.fd, old_size);
+    if (size > old_size && !write_all(out.get(), bytes + old_size, size - old_size)) {
+        fd_resize(out.get(), old_size);
         return false;
     }
     // From here on the old content is overwritten: bytes the file already
     // holds, for which the disk has room.
     int64_t overlap = size < old_size ? size : old_size;
-    if (fd_seek(out.fd, 0, SEEK_SET) != 0 || !write_all(out.fd, bytes, overlap))
+    if (fd_seek(out.get(), 0, SEEK_SET) != 0 || !write_all(out.get(), bytes, overlap))
         return false;
-    if (size < old_size && !fd_resize(out.fd, size))
+    if (size < old_size && !fd_resize(out.get(), size))
         return false;
-    bool flushed = fd_flush(out.fd);
+    bool flushed = fd_flush(out.get());
     return out.close() && flushed;
 }
 
@@ -82,39 +82,39 @@ Replace replace_by_move(const PathChar* path, size_t directory, const Target& ta
                         int32_t size)
 {
     unique_path temporary;
-    if (!temporary.allocate(directory + kTemporaryNameLength))
+    if (!allocate_path(&temporary, directory + kTemporaryNameLength))
         return Replace::failed;
-    memcpy(temporary.chars, path, directory * sizeof(PathChar));
+    memcpy(temporary.get(), path, directory * sizeof(PathChar));
     unique_fd out;
     unsigned seed = static_cast<unsigned>(time(nullptr)) ^ static_cast<unsigned>(reinterpret_cast<uintptr_t>(&out));
-    for (unsigned attempt = 0; attempt < 100 && out.fd == -1; ++attempt) {
-        temporary_name(temporary.chars + directory, (seed + attempt * 7919u) & 0xFFFFu);
-        out.fd = fd_open(temporary.chars, kNewWriteOnly, kNewFileMode);
-        if (out.fd == -1 && errno != EEXIST)
+    for (unsigned attempt = 0; attempt < 100 && out.get() == -1; ++attempt) {
+        temporary_name(temporary.get() + directory, (seed + attempt * 7919u) & 0xFFFFu);
+        out.reset(fd_open(temporary.get(), kNewWriteOnly, kNewFileMode));
+        if (out.get() == -1 && errno != EEXIST)
             break;
     }
-    if (out.fd == -1)
+    if (out.get() == -1)
         return Replace::impossible;
-    if (!write_all(out.fd, bytes, size)) {
+    if (!write_all(out.get(), bytes, size)) {
         out.close();
-        remove_temporary(temporary.chars);
+        remove_temporary(temporary.get());
         return Replace::failed;
     }
-    if (target.kind == ReplaceKind::plain && !keep_identity(out.fd, temporary.chars, target)) {
+    if (target.kind == ReplaceKind::plain && !keep_identity(out.get(), temporary.get(), target)) {
         out.close();
-        remove_temporary(temporary.chars);
+        remove_temporary(temporary.get());
         return Replace::impossible;
     }
     // On the disk before the move makes it the target: otherwise a power
     // cut could keep the move and lose the content.
-    bool flushed = fd_flush(out.fd);
+    bool flushed = fd_flush(out.get());
     bool closed = out.close();
     if (!flushed || !closed) {
-        remove_temporary(temporary.chars);
+        remove_temporary(temporary.get());
         return Replace::failed;
     }
-    if (!move_over(temporary.chars, path, target)) {
-        remove_temporary(temporary.chars);
+    if (!move_over(temporary.get(), path, target)) {
+        remove_temporary(temporary.get());
         return Replace::impossible;
     }
     return Replace::done;

@@ -8,6 +8,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "unique_resource.h"
+
 // What a target path names.
 enum class ReplaceKind { missing, plain, link, device, other };
 
@@ -17,18 +19,15 @@ enum class ReplaceKind { missing, plain, link, device, other };
 #include "file_replace_posix.h"
 #endif
 
-struct unique_path {  // a NUL-terminated path in a block of malloc
-    PathChar* chars = nullptr;
-    unique_path() = default;
-    unique_path(const unique_path&) = delete;
-    unique_path& operator=(const unique_path&) = delete;
-    ~unique_path() { free(chars); }
-    bool allocate(size_t length)
-    {
-        chars = static_cast<PathChar*>(malloc((length + 1) * sizeof(PathChar)));
-        return chars != nullptr;
-    }
-};
+using unique_path = unique_malloc<PathChar>;  // a NUL-terminated path
+
+// Gives *path a new block for `length` characters and the NUL; false
+// without memory.
+inline bool allocate_path(unique_path* path, size_t length)
+{
+    path->reset(static_cast<PathChar*>(malloc((length + 1) * sizeof(PathChar))));
+    return path->valid();
+}
 
 // The C runtime's descriptor functions on paths of the system's own
 // characters (UTF-16 on Windows, where the "\\?\" form needs the wide

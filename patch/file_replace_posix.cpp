@@ -67,17 +67,17 @@ bool move_over(const char* temporary, const char* path, const Target&)
         return false;
     size_t directory = directory_length(path);
     unique_path folder;
-    if (folder.allocate(directory == 0 ? 1 : directory)) {
+    if (allocate_path(&folder, directory == 0 ? 1 : directory)) {
         if (directory == 0) {
-            strcpy(folder.chars, ".");
+            strcpy(folder.get(), ".");
         } else {
-            memcpy(folder.chars, path, directory);
-            folder.chars[directory] = '\0';
+            memcpy(folder.get(), path, directory);
+            folder.get()[directory] = '\0';
         }
         unique_fd handle;
-        handle.fd = open(folder.chars, O_RDONLY | O_DIRECTORY);
-        if (handle.fd != -1)
-            fsync(handle.fd);  // the content is in place already; this only hastens the name
+        handle.reset(open(folder.get(), O_RDONLY | O_DIRECTORY));
+        if (handle.get() != -1)
+            fsync(handle.get());  // the content is in place already; this only hastens the name
     }
     return true;
 }

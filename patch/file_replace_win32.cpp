@@ -50,26 +50,26 @@ bool is_device(const wchar_t* path)
 bool full_path(const wchar_t* path, unique_path* full, size_t* directory)
 {
     unique_path plain;
-    if (!plain.allocate(kLongestPath))
+    if (!allocate_path(&plain, kLongestPath))
         return false;
     wchar_t* file_part = nullptr;
-    DWORD length = GetFullPathNameW(path, kLongestPath, plain.chars, &file_part);
+    DWORD length = GetFullPathNameW(path, kLongestPath, plain.get(), &file_part);
     if (length == 0 || length >= kLongestPath || file_part == nullptr)
         return false;
     const wchar_t* prefix = L"\\\\?\\";
     size_t skipped = 0;
-    if (wcsncmp(plain.chars, L"\\\\?\\", 4) == 0 || wcsncmp(plain.chars, L"\\\\.\\", 4) == 0) {
+    if (wcsncmp(plain.get(), L"\\\\?\\", 4) == 0 || wcsncmp(plain.get(), L"\\\\.\\", 4) == 0) {
         prefix = L"";
-    } else if (wcsncmp(plain.chars, L"\\\\", 2) == 0) {
+    } else if (wcsncmp(plain.get(), L"\\\\", 2) == 0) {
         prefix = L"\\\\?\\UNC\\";
         skipped = 2;
     }
     size_t prefix_length = wcslen(prefix);
-    if (!full->allocate(prefix_length + length - skipped))
+    if (!allocate_path(full, prefix_length + length - skipped))
         return false;
-    memcpy(full->chars, prefix, prefix_length * sizeof(wchar_t));
-    memcpy(full->chars + prefix_length, plain.chars + skipped, (length - skipped + 1) * sizeof(wchar_t));
-    *directory = prefix_length + static_cast<size_t>(file_part - plain.chars) - skipped;
+    memcpy(full->get(), prefix, prefix_length * sizeof(wchar_t));
+    memcpy(full->get() + prefix_length, plain.get() + skipped, (length - skipped + 1) * sizeof(wchar_t));
+    *directory = prefix_length + static_cast<size_t>(file_part - plain.get()) - skipped;
     return true;
 }
 
@@ -81,12 +81,15 @@ bool object_name(const wchar_t* path, unique_bytes* into, const wchar_t** name, 
     unique_hfile file(CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const ULONG size = sizeof(OBJECT_NAME_INFORMATION) + kLongestPath * sizeof(wchar_t);
-    if (!file || (into->bytes = static_cast<unsigned char*>(malloc(size))) == nullptr)
+    if (!file)
+        return false;
+    into->reset(static_cast<unsigned char*>(malloc(size)));
+    if (!*into)
         return false;
     ULONG returned = 0;
-    if (!NT_SUCCESS(NtQueryObject(file.get(), ObjectNameInformation, into->bytes, size, &returned)))
+    if (!NT_SUCCESS(NtQueryObject(file.get(), ObjectNameInformation, into->get(), size, &returned)))
         return false;
-    const UNICODE_STRING& text = reinterpret_cast<OBJECT_NAME_INFORMATION*>(into->bytes)->Name;
+    const UNICODE_STRING& text = reinterpret_cast<OBJECT_NAME_INFORMATION*>(into->get())->Name;
     *name = text.Buffer;
     *length = text.Length / sizeof(wchar_t);
     return *name != nullptr && *length != 0;
@@ -100,15 +103,15 @@ bool object_name(const wchar_t* path, unique_bytes* into, const wchar_t** name, 
 bool resolves_elsewhere(const wchar_t* path, size_t directory)
 {
     unique_path folder;
-    if (!folder.allocate(directory))
+    if (!allocate_path(&folder, directory))
         return true;
-    memcpy(folder.chars, path, directory * sizeof(wchar_t));
-    folder.chars[directory] = L'\0';
+    memcpy(folder.get(), path, directory * sizeof(wchar_t));
+    folder.get()[directory] = L'\0';
     unique_bytes file_block, folder_block;
     const wchar_t *file_name = nullptr, *folder_name = nullptr;
     size_t file_length = 0, folder_length = 0;
     if (!object_name(path, &file_block, &file_name, &file_length) ||
-        !object_name(folder.chars, &folder_block, &folder_name, &folder_length))
+        !object_name(folder.get(), &folder_block, &folder_name, &folder_length))
         return true;
     // Expected: the folder's name, a separator, the name as given.
     const wchar_t* name = path + directory;
@@ -131,20 +134,19 @@ bool prepare_target(const char* path, unique_path* storage, const wchar_t** targ
                     bool* device)
 {
     unique_path given;
-    given.chars = ansi_to_wide(path);
-    if (given.chars == nullptr)
+    given.reset(ansi_to_wide(path));
+    if (given.get() == nullptr)
         return false;
-    *device = is_device(given.chars);
+    *device = is_device(given.get());
     if (*device) {
-        storage->chars = given.chars;
-        given.chars = nullptr;
-        *target_path = storage->chars;
+        storage->reset(given.release());
+        *target_path = storage->get();
         *directory = 0;
         return true;
     }
-    if (!full_path(given.chars, storage, directory))
+    if (!full_path(given.get(), storage, directory))
         return false;
-    *target_path = storage->chars;
+    *target_path = storage->get();
     return true;
 }
 
@@ -181,8 +183,9 @@ void classify(const wchar_t* path, size_t directory, Target* target)
                                       DACL_SECURITY_INFORMATION;
     DWORD needed = 0;
     GetFileSecurityW(path, what, nullptr, 0, &needed);
-    if (needed == 0 || (target->security.bytes = static_cast<unsigned char*>(malloc(needed))) == nullptr ||
-        !GetFileSecurityW(path, what, target->security.bytes, needed, &needed)) {
+    if (needed != 0)
+        target->security.reset(static_cast<unsigned char*>(malloc(needed)));
+    if (needed == 0 || !target->security || !GetFileSecurityW(path, what, target->security.get(), needed, &needed)) {
         target->kind = ReplaceKind::other;
         return;
     }
@@ -195,7 +198,7 @@ bool keep_identity(int fd, const wchar_t* temporary, const Target& target)
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     if (!SetFileTime(handle, &target.created, nullptr, nullptr))
         return false;
-    PSECURITY_DESCRIPTOR security = target.security.bytes;
+    PSECURITY_DESCRIPTOR security = target.security.get();
     // Another owner needs a privilege the process may not hold; the access
     // rules are kept then, with the process's user as the owner.
     if (!SetFileSecurityW(temporary, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,

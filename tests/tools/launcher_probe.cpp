@@ -36,10 +36,11 @@
 #include <string>
 
 #include "application.h"
-#include "launcher.h"
 #include "message_boxes.h"
 #include "report_rows.h"
 #include "roles.h"
+#include "runtime_search.h"
+#include "supervisor.h"
 
 namespace {
 

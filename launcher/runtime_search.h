@@ -1,5 +1,6 @@
-// The steps of the two roles, as the entry calls them; `own_path` is the
-// launcher's own executable path. Their results are the process's exit code.
+// The runtime host role: the search for a Java runtime and the start of
+// the application with the first one that takes it. Its result is the
+// process's exit code.
 #pragma once
 
 #include <windows.h>
@@ -16,14 +17,6 @@ constexpr DWORD kNoRuntimeExitCode = ERROR_DLL_NOT_FOUND;
 // the launcher (and the refused-options box was shown): 1, as java.exe
 // ends when its VM refuses an option, so that both starts end alike.
 constexpr DWORD kOptionsRefusedExitCode = 1;
-
-// Supervisor: runs the runtime host in cycles and offers a relaunch after
-// a crash; returns when a cycle ends without one, with that cycle's exit
-// code: the watched process's, the runtime host's own when it started
-// nothing, ERROR_PROCESS_ABORTED for an application that could not be
-// resumed, or the Win32 error of a step of the supervisor. A lock file
-// there before the start only leaves out the crash test.
-DWORD run_supervisor(const char* own_path, const char* command_tail);
 
 // Runtime host: searches the Java runtime and starts the application with
 // what `host` holds. Unless `in_own_directory` (the host works from the
