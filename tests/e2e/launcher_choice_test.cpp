@@ -11,6 +11,7 @@
 
 #include "java_homes.h"
 #include "owners.h"
+#include "launcher_run.h"
 #include "programs.h"
 
 namespace {
@@ -33,14 +34,8 @@ protected:
     }
     ProgramRun launcher_run(const std::wstring& arguments = L"")
     {
-        ProgramRun run;
-        run.application = launcher_;
-        run.command_line = quote_argument(launcher_) + (arguments.empty() ? L"" : L" " + arguments);
-        run.set_environment = {{L"JVM_LOG", log_},
-                               {L"LOCALAPPDATA", data_.path()},
-                               {L"BRACKMOOR_LAUNCHER_TRACE", trace_}};
-        run.unset_environment = {L"JAVA_HOME",   L"JRE_HOME",  L"JDK_HOME",     L"JVM_FAIL",   L"JVM_EXIT",
-                                 L"JVM_LOCK",    L"JVM_CRASHES", L"JVM_THROW", L"JVM_RELAUNCH", L"JVM_HS_ERR"};
+        ProgramRun run = launcher_as_started(launcher_, arguments, data_.path(), log_);
+        run.set_environment.push_back({L"BRACKMOOR_LAUNCHER_TRACE", trace_});
         return run;
     }
     // A Java home with a client jvm.dll (with the version resource of Java

@@ -12,6 +12,7 @@
 
 #include "case_names.h"
 #include "java_homes.h"
+#include "launcher_run.h"
 #include "programs.h"
 
 namespace {
@@ -45,16 +46,8 @@ protected:
 
     ProgramRun launcher_run(const std::wstring& arguments = L"")
     {
-        ProgramRun run;
-        run.application = launcher_;
-        run.command_line = quote_argument(launcher_) + (arguments.empty() ? L"" : L" " + arguments);
-        run.set_environment = {{L"JVM_LOG", log_},
-                               {L"LOCALAPPDATA", data_.path()},
-                               {L"APPDATA", data_.path()},
-                               {L"BRACKMOOR_LAUNCHER_TRACE", trace_}};
-        run.unset_environment = {L"JAVA_HOME", L"JRE_HOME",    L"JDK_HOME",  L"JVM_FAIL",          L"JVM_EXIT",
-                                 L"JVM_LOCK",  L"JVM_CRASHES", L"JVM_THROW", L"JAVA_TOOL_OPTIONS", L"_JAVA_OPTIONS",
-                                 L"JDK_JAVA_OPTIONS"};
+        ProgramRun run = launcher_as_started(launcher_, arguments, data_.path(), log_);
+        run.set_environment.push_back({L"BRACKMOOR_LAUNCHER_TRACE", trace_});
         return run;
     }
     static void set(ProgramRun& run, const wchar_t* name, const std::wstring& value)

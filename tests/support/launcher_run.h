@@ -11,7 +11,8 @@
 // A run of `launcher` with `arguments` (empty: the bare command line): the
 // lock file's LOCALAPPDATA, the user's options file's APPDATA and the
 // trace's TEMP in the folder `data`, the stand-in runtime's log at `log`;
-// the Java variables, the trace switch and the stand-in's switches unset.
+// the Java variables, the VM's option variables, the trace switch and the
+// stand-in's switches unset.
 inline ProgramRun launcher_as_started(const std::wstring& launcher, const std::wstring& arguments,
                                       const std::wstring& data, const std::wstring& log)
 {
@@ -21,7 +22,10 @@ inline ProgramRun launcher_as_started(const std::wstring& launcher, const std::w
     run.set_environment = {{L"LOCALAPPDATA", data}, {L"APPDATA", data}, {L"TEMP", data}, {L"JVM_LOG", log}};
     run.unset_environment = {// where the runtime host looks for Java, and the trace
                              L"JAVA_HOME", L"JRE_HOME", L"JDK_HOME", L"BRACKMOOR_LAUNCHER_TRACE",
-                             // the stand-in runtime's switches (stand_in_runtime.h)
-                             L"JVM_EXIT", L"JVM_LOCK", L"JVM_CRASHES", L"JVM_THROW", L"JVM_FAIL"};
+                             // the options the Java VM and java.exe take from the environment
+                             L"JAVA_TOOL_OPTIONS", L"_JAVA_OPTIONS", L"JDK_JAVA_OPTIONS",
+                             // the stand-in runtime's switches (stand_in_runtime.h, stand_in_jvm.cpp)
+                             L"JVM_EXIT", L"JVM_LOCK", L"JVM_CRASHES", L"JVM_THROW", L"JVM_FAIL", L"JVM_RELAUNCH",
+                             L"JVM_HS_ERR"};
     return run;
 }
