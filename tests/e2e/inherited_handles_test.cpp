@@ -10,48 +10,12 @@
 
 #include "java_homes.h"
 #include "launcher_run.h"
+#include "process_list.h"
 #include "programs.h"
 #include "test_package.h"
 
-#include <tlhelp32.h>
 
 namespace {
-
-// The id of a running child of process `parent` with the executable name
-// `name`, or 0.
-DWORD child_process(DWORD parent, const wchar_t* name)
-{
-    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry;
-    entry.dwSize = sizeof entry;
-    if (!snapshot || !Process32FirstW(snapshot.get(), &entry))
-        return 0;
-    do {
-        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, name) == 0)
-            return entry.th32ProcessID;
-    } while (Process32NextW(snapshot.get(), &entry));
-    return 0;
-}
-
-// The id of the one running process with the executable name `name`; 0
-// when there is none or more than one.
-DWORD only_process(const wchar_t* name)
-{
-    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry;
-    entry.dwSize = sizeof entry;
-    if (!snapshot || !Process32FirstW(snapshot.get(), &entry))
-        return 0;
-    DWORD found = 0;
-    int count = 0;
-    do {
-        if (_wcsicmp(entry.szExeFile, name) == 0) {
-            found = entry.th32ProcessID;
-            ++count;
-        }
-    } while (Process32NextW(snapshot.get(), &entry));
-    return count == 1 ? found : 0;
-}
 
 // "yes" when process `id` holds `object` under the handle value `value`
 // (the value the object has here, as inheritance keeps values), "no" when

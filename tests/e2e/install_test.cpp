@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "process_list.h"
 #include "programs.h"
 #include "test_package.h"
 
-#include <tlhelp32.h>
 
 namespace {
 
@@ -408,22 +408,6 @@ TEST_F(Install, TwoRunsOfOneNameAtOnceBothInstall)
         Sleep(100);
     EXPECT_EQ(recorded_value(L"Note"), "first");
     EXPECT_TRUE(files_in(temp_.path()).empty());
-}
-
-// The id of a running child of process `parent` with the executable name
-// `name`, or 0.
-DWORD child_process(DWORD parent, const wchar_t* name)
-{
-    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry;
-    entry.dwSize = sizeof entry;
-    if (!snapshot || !Process32FirstW(snapshot.get(), &entry))
-        return 0;
-    do {
-        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, name) == 0)
-            return entry.th32ProcessID;
-    } while (Process32NextW(snapshot.get(), &entry));
-    return 0;
 }
 
 // A scanner often holds a package file for a moment after the installer

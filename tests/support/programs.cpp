@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include <tlhelp32.h>
+#include "process_list.h"
 
 std::wstring test_directory()
 {
@@ -414,22 +414,16 @@ namespace {
 // test's message; the tree's ended processes are not in it.
 std::string process_tree(DWORD root)
 {
-    std::vector<std::pair<DWORD, DWORD>> parents;  // (process, parent)
+    std::vector<RunningProcess> processes = running_processes();
     std::map<DWORD, std::wstring> names;
-    unique_hfile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry;
-    entry.dwSize = sizeof entry;
-    if (snapshot && Process32FirstW(snapshot.get(), &entry)) {
-        do {
-            parents.emplace_back(entry.th32ProcessID, entry.th32ParentProcessID);
-            names[entry.th32ProcessID] = entry.szExeFile;
-        } while (Process32NextW(snapshot.get(), &entry));
-    }
+    for (const RunningProcess& process : processes)
+        names[process.id] = process.name;
     std::vector<DWORD> tree = {root};
     for (size_t i = 0; i < tree.size(); ++i)
-        for (const auto& [process, parent] : parents)
-            if (parent == tree[i] && process != root && std::find(tree.begin(), tree.end(), process) == tree.end())
-                tree.push_back(process);
+        for (const RunningProcess& process : processes)
+            if (process.parent == tree[i] && process.id != root &&
+                std::find(tree.begin(), tree.end(), process.id) == tree.end())
+                tree.push_back(process.id);
     std::string text;
     for (DWORD process : tree)
         if (names.count(process) != 0)
