@@ -424,89 +424,125 @@ int press_progress_window(HWND window, const char* press)
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
+// Where to look and what to press, as the command line says.
+struct Request {
     DWORD root = 0;
-    std::wstring image;
+    std::wstring image;  // empty: look below `root`
     DWORD timeout = 30000;
     const char* press = "none";
     bool progress = false;
+};
+
+// The command line into `request`; false when it is not one the driver takes.
+bool read_request(int argc, char** argv, Request* request)
+{
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--progress") == 0)
-            progress = true;
+            request->progress = true;
         else if (strcmp(argv[i], "--pid") == 0 && i + 1 < argc)
-            root = strtoul(argv[++i], nullptr, 0);
+            request->root = strtoul(argv[++i], nullptr, 0);
         else if (strcmp(argv[i], "--image") == 0 && i + 1 < argc)
             for (const char* c = argv[++i]; *c; ++c)
-                image += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+                request->image += static_cast<wchar_t>(static_cast<unsigned char>(*c));
         else if (strcmp(argv[i], "--timeout") == 0 && i + 1 < argc)
-            timeout = strtoul(argv[++i], nullptr, 0);
+            request->timeout = strtoul(argv[++i], nullptr, 0);
         else if (strcmp(argv[i], "--press") == 0 && i + 1 < argc)
-            press = argv[++i];
+            request->press = argv[++i];
         else
-            return usage();
+            return false;
     }
-    int press_id = 0;
-    bool answer = _stricmp(press, "answer") == 0;
-    bool progress_press = false;
-    if (progress) {
+    const char* press = request->press;
+    if (request->progress) {
+        bool known = strcmp(press, "none") == 0;
         for (const char* name : {"cancel", "close", "escape", "twice", "early"})
-            progress_press = progress_press || strcmp(press, name) == 0;
-        if (!progress_press && strcmp(press, "none") != 0)
-            return usage();
-    } else if (!answer && _stricmp(press, "none") != 0 && (press_id = button_id(press)) == 0) {
-        return usage();
+            known = known || strcmp(press, name) == 0;
+        if (!known)
+            return false;
+    } else if (_stricmp(press, "answer") != 0 && _stricmp(press, "none") != 0 && button_id(press) == 0) {
+        return false;
     }
-    if ((root == 0) == image.empty())
-        return usage();
-    const wchar_t* image_name = image.empty() ? nullptr : image.c_str();
+    return (request->root == 0) != request->image.empty();
+}
 
-    // No blocking wait exists for a window of another process: look again
-    // every 50 ms until the bound.
-    Search search;
-    search.progress = progress;
-    search.early = progress && strcmp(press, "early") == 0;
-    ULONGLONG deadline = GetTickCount64() + timeout;
+// Looks for the window `search` describes among the request's processes
+// until it shows or the request's time is up; false, said on standard
+// error, when none came. No blocking wait exists for a window of another
+// process: it looks again every 50 ms.
+bool wait_for_window(const Request& request, Search* search)
+{
+    const wchar_t* image_name = request.image.empty() ? nullptr : request.image.c_str();
+    ULONGLONG deadline = GetTickCount64() + request.timeout;
     for (;;) {
-        search.pids = process_tree(root, image_name);
-        EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr || GetTickCount64() >= deadline)
+        search->pids = process_tree(request.root, image_name);
+        EnumWindows(find_box, reinterpret_cast<LPARAM>(search));
+        if (search->found != nullptr || GetTickCount64() >= deadline)
             break;
         Sleep(50);
     }
-    if (search.found == nullptr) {
-        fprintf(stderr, "msgbox-driver: no %s within %lu ms\n", progress ? "progress window" : "message box", timeout);
+    if (search->found == nullptr) {
+        fprintf(stderr, "msgbox-driver: no %s within %lu ms\n", search->progress ? "progress window" : "message box",
+                request.timeout);
+        return false;
+    }
+    return true;
+}
+
+// The box's visible buttons that have a name, from left to right.
+std::vector<const Child*> buttons_left_to_right(const std::vector<Child>& children)
+{
+    std::vector<const Child*> buttons;
+    for (const Child& c : children)
+        if (has_class(c.window, L"Button") && IsWindowVisible(c.window) && button_name(c.id) != nullptr)
+            buttons.push_back(&c);
+    for (size_t i = 1; i < buttons.size(); ++i)
+        for (size_t j = i; j > 0 && buttons[j]->rect.left < buttons[j - 1]->rect.left; --j)
+            std::swap(buttons[j], buttons[j - 1]);
+    return buttons;
+}
+
+// The button --press answer presses: OK, else No, else Cancel, else the
+// first; 0 for a box without buttons.
+int answer_button(const std::vector<const Child*>& buttons)
+{
+    for (int preferred : {IDOK, IDNO, IDCANCEL})
+        for (const Child* b : buttons)
+            if (b->id == preferred)
+                return preferred;
+    return buttons.empty() ? 0 : buttons.front()->id;
+}
+
+// Presses `button` (id `press_id`) of `box` and waits for the box to go:
+// 0 once it has, 1 when it stays.
+int press_box_button(HWND box, const Child* button, int press_id)
+{
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(press_id, BN_CLICKED), reinterpret_cast<LPARAM>(button->window));
+    for (ULONGLONG end = GetTickCount64() + 5000; IsWindow(box) && GetTickCount64() < end;)
+        Sleep(20);
+    if (IsWindow(box)) {
+        fprintf(stderr, "msgbox-driver: the box did not close after %s\n", button_name(press_id));
+        return 1;
+    }
+    printf("pressed=%s\n", button_name(press_id));
+    return 0;
+}
+
+// A message box: waits for it, reports it and presses the button the
+// request names (none, a button by name, or the answer).
+int drive_box(const Request& request)
+{
+    bool answer = _stricmp(request.press, "answer") == 0;
+    int press_id = answer || _stricmp(request.press, "none") == 0 ? 0 : button_id(request.press);
+    Search search;
+    if (!wait_for_window(request, &search))
         return 2;
-    }
-    if (search.early)
-        return press_progress_window(search.found, press);
-    if (progress) {
-        int code = report_progress_window(search);
-        return code == 0 && progress_press ? press_progress_window(search.found, press) : code;
-    }
     HWND box = search.found;
     UpdateWindow(box);
 
     std::vector<Child> children;
     EnumChildWindows(box, collect_child, reinterpret_cast<LPARAM>(&children));
-    std::vector<const Child*> buttons;
-    for (const Child& c : children)
-        if (has_class(c.window, L"Button") && IsWindowVisible(c.window) && button_name(c.id) != nullptr)
-            buttons.push_back(&c);
-    for (size_t i = 1; i < buttons.size(); ++i)  // left to right
-        for (size_t j = i; j > 0 && buttons[j]->rect.left < buttons[j - 1]->rect.left; --j)
-            std::swap(buttons[j], buttons[j - 1]);
-
-    if (answer) {
-        for (int preferred : {IDOK, IDNO, IDCANCEL})
-            for (const Child* b : buttons)
-                if (press_id == 0 && b->id == preferred)
-                    press_id = preferred;
-        if (press_id == 0 && !buttons.empty())
-            press_id = buttons.front()->id;
-    }
+    std::vector<const Child*> buttons = buttons_left_to_right(children);
+    if (answer)
+        press_id = answer_button(buttons);
     std::string names;
     const Child* target = nullptr;
     for (const Child* b : buttons) {
@@ -528,16 +564,47 @@ int main(int argc, char** argv)
     if (press_id == 0)
         return 0;
     if (target == nullptr) {
-        fprintf(stderr, "msgbox-driver: the box has no %s button\n", press);
+        fprintf(stderr, "msgbox-driver: the box has no %s button\n", request.press);
         return 3;
     }
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(press_id, BN_CLICKED), reinterpret_cast<LPARAM>(target->window));
-    for (ULONGLONG end = GetTickCount64() + 5000; IsWindow(box) && GetTickCount64() < end;)
-        Sleep(20);
-    if (IsWindow(box)) {
-        fprintf(stderr, "msgbox-driver: the box did not close after %s\n", button_name(press_id));
-        return 1;
-    }
-    printf("pressed=%s\n", button_name(press_id));
-    return 0;
+    return press_box_button(box, target, press_id);
+}
+
+// --progress: waits for the window with a progress bar, reports it and
+// cancels it as the request says (or not, with none).
+int drive_progress_window(const Request& request)
+{
+    Search search;
+    search.progress = true;
+    if (!wait_for_window(request, &search))
+        return 2;
+    int code = report_progress_window(search);
+    return code == 0 && strcmp(request.press, "none") != 0 ? press_progress_window(search.found, request.press)
+                                                            : code;
+}
+
+// --progress --press early: closes setup's unpacking window as soon as it
+// exists, before it is laid out and shown, and reports only the press.
+int close_progress_window_early(const Request& request)
+{
+    Search search;
+    search.progress = true;
+    search.early = true;
+    if (!wait_for_window(request, &search))
+        return 2;
+    return press_progress_window(search.found, request.press);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Request request;
+    if (!read_request(argc, argv, &request))
+        return usage();
+    if (!request.progress)
+        return drive_box(request);
+    if (strcmp(request.press, "early") == 0)
+        return close_progress_window_early(request);
+    return drive_progress_window(request);
 }

@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "error_report.h"
 #include "last_error.h"
@@ -88,6 +87,93 @@ extern "C" void* __wrap_calloc(size_t count, size_t size)
     return __real_calloc(count, size);
 }
 
+namespace {
+
+// The whole file at `path` into `bytes`; false when it cannot be opened.
+bool read_file(const char* path, std::string* bytes)
+{
+    FILE* in = fopen(path, "rb");
+    if (in == nullptr)
+        return false;
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes->append(buffer, got);
+    fclose(in);
+    return true;
+}
+
+// The installer properties of the UTF-8 file SETUP_PROBE_PROPERTIES names
+// (none when it cannot be read) into `properties`; false without the
+// variable.
+bool read_properties(std::wstring* properties)
+{
+    char properties_file[MAX_PATH + 1];
+    if (GetEnvironmentVariableA("SETUP_PROBE_PROPERTIES", properties_file, sizeof properties_file) == 0)
+        return false;
+    std::string text;
+    read_file(properties_file, &text);
+    properties->resize(text.size());
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &(*properties)[0],
+                                     static_cast<int>(properties->size()));
+    properties->resize(length > 0 ? length : 0);
+    return true;
+}
+
+// From here on, allocations larger than SETUP_PROBE_ALLOCATION_LIMIT fail.
+void limit_allocations()
+{
+    char limit[32];
+    if (GetEnvironmentVariableA("SETUP_PROBE_ALLOCATION_LIMIT", limit, sizeof limit) > 0)
+        allocation_limit = strtoull(limit, nullptr, 10);
+}
+
+// Reports the extraction's `result`, msiexec's exit code and what was
+// recorded; the report's exit code.
+int report_extraction(DWORD result, DWORD installer_exit_code)
+{
+    std::string report = "result=" + std::to_string(result) + "\n";
+    report += "installer=" + std::to_string(installer_exit_code) + "\n";
+    report += last_error_file() == nullptr
+                  ? std::string("recorded=none\n")
+                  : "recorded=" + std::to_string(last_error_code()) + "@" + std::to_string(last_error_line()) + "\n";
+    release_program_names();
+    return write_report(report);
+}
+
+// FILE: the file's bytes as the payload; 3 when it cannot be read.
+int probe_file(SetupRun* run, const char* path)
+{
+    std::string bytes;
+    if (!read_file(path, &bytes))
+        return 3;
+    limit_allocations();
+    DWORD installer_exit_code = 0;
+    DWORD result = extract_payload(run, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()),
+                                   &installer_exit_code);
+    allocation_limit = SIZE_MAX;
+    return report_extraction(result, installer_exit_code);
+}
+
+// --module PROGRAM: PROGRAM's payload resource, as setup takes its own; 3
+// when PROGRAM cannot be loaded.
+int probe_module(SetupRun* run, const char* path)
+{
+    HMODULE module = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr)
+        return 3;
+    limit_allocations();
+    DWORD installer_exit_code = 0;
+    DWORD result =
+        extract_payload_resource(run, module, RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD), &installer_exit_code);
+    allocation_limit = SIZE_MAX;
+    int code = report_extraction(result, installer_exit_code);
+    FreeLibrary(module);
+    return code;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     bool from_module = argc > 1 && strcmp(argv[1], "--module") == 0;
@@ -97,57 +183,11 @@ int main(int argc, char** argv)
     }
     if (argc < 3)
         return 2;
-    std::vector<BYTE> bytes;
-    BYTE buffer[65536];
-    size_t got;
-    HMODULE module = nullptr;
-    if (from_module) {
-        module = LoadLibraryExA(argv[1], nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        if (module == nullptr)
-            return 3;
-    } else {
-        FILE* in = fopen(argv[1], "rb");
-        if (in == nullptr)
-            return 3;
-        while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        fclose(in);
-    }
     SetupRun run;
     run.xzdec = strcmp(argv[2], "xzdec") == 0;
     run.payload_kind = argc > 3 ? argv[3] : "msi";
     std::wstring properties;
-    char properties_file[MAX_PATH + 1];
-    if (GetEnvironmentVariableA("SETUP_PROBE_PROPERTIES", properties_file, sizeof properties_file) > 0) {
-        std::string text;
-        if (FILE* file = fopen(properties_file, "rb")) {
-            while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-                text.append(reinterpret_cast<char*>(buffer), got);
-            fclose(file);
-        }
-        properties.resize(text.size());
-        int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &properties[0],
-                                         static_cast<int>(properties.size()));
-        properties.resize(length > 0 ? length : 0);
+    if (read_properties(&properties))
         run.installer_properties = &properties[0];
-    }
-
-    char limit[32];
-    if (GetEnvironmentVariableA("SETUP_PROBE_ALLOCATION_LIMIT", limit, sizeof limit) > 0)
-        allocation_limit = strtoull(limit, nullptr, 10);
-    DWORD installer_exit_code = 0;
-    DWORD result = from_module ? extract_payload_resource(&run, module, RT_RCDATA, MAKEINTRESOURCEA(IDR_PAYLOAD),
-                                                          &installer_exit_code)
-                               : extract_payload(&run, bytes.data(), static_cast<DWORD>(bytes.size()), &installer_exit_code);
-    allocation_limit = SIZE_MAX;
-    std::string report = "result=" + std::to_string(result) + "\n";
-    report += "installer=" + std::to_string(installer_exit_code) + "\n";
-    report += last_error_file() == nullptr
-                  ? std::string("recorded=none\n")
-                  : "recorded=" + std::to_string(last_error_code()) + "@" + std::to_string(last_error_line()) + "\n";
-    release_program_names();
-    if (module != nullptr)
-        FreeLibrary(module);
-
-    return write_report(report);
+    return from_module ? probe_module(&run, argv[1]) : probe_file(&run, argv[1]);
 }
