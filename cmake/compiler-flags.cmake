@@ -7,13 +7,16 @@ set(CMAKE_C_STANDARD 11)
 
 # brackmoor_flags: the compile and link options every target of this tree
 # links, also setup programs built in another project's directories (the
-# same inputs give the same program there).
+# same inputs give the same program there) and the tests' 32-bit stand-in,
+# a project of its own.
 add_library(brackmoor_flags INTERFACE)
+# The tree is this file's parent folder, whichever project includes it.
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH brackmoor_tree)
 target_compile_options(brackmoor_flags INTERFACE
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wall>
   $<$<COMPILE_LANGUAGE:C,CXX>:-Wextra>
   # No path of this machine in the objects: sources are named relative to the tree.
-  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>)
+  $<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${brackmoor_tree}/=>)
 
 if(WIN32)
   target_compile_definitions(brackmoor_flags INTERFACE

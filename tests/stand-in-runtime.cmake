@@ -16,31 +16,27 @@ add_custom_command(OUTPUT ${runtime_dir}/javaw.exe
 add_custom_target(stand-in-javaw DEPENDS ${runtime_dir}/javaw.exe)
 
 # jvm.dll, reporting only (the demo application's box left out).
-add_library(stand-in-jvm SHARED ${stand_in_source}/stand_in_jvm.cpp ${stand_in_source}/stand_in_control.cpp)
-target_link_libraries(stand-in-jvm PRIVATE brackmoor_launcher_contract brackmoor_flags)
-# Import libraries apart, as the jvm.dll builds are named alike.
-set_target_properties(stand-in-jvm PROPERTIES OUTPUT_NAME jvm PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${runtime_dir}
-                      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/stand-in-jvm)
+include(stand-in-jvm.cmake)
+brackmoor_stand_in_jvm(stand-in-jvm ${runtime_dir})
 
 # The same with the version resource of a Java 11 jvm.dll, which a
 # launcher reads when its home has no release file.
-add_library(stand-in-jvm-11 SHARED ${stand_in_source}/stand_in_jvm.cpp ${stand_in_source}/stand_in_control.cpp
-                                   ${stand_in_source}/stand_in_version_11.rc)
-target_link_libraries(stand-in-jvm-11 PRIVATE brackmoor_launcher_contract brackmoor_flags)
-set_target_properties(stand-in-jvm-11 PROPERTIES OUTPUT_NAME jvm PREFIX "" RUNTIME_OUTPUT_DIRECTORY
-                      ${CMAKE_BINARY_DIR}/stand-in-runtime-11 ARCHIVE_OUTPUT_DIRECTORY
-                      ${CMAKE_CURRENT_BINARY_DIR}/stand-in-jvm-11)
+brackmoor_stand_in_jvm(stand-in-jvm-11 ${CMAKE_BINARY_DIR}/stand-in-runtime-11 ${stand_in_source}/stand_in_version_11.rc)
 
-# The same source built for 32-bit Windows, as a 32-bit Java runtime ships
-# it: one the 64-bit launcher cannot load.
-set(jvm_32 ${CMAKE_BINARY_DIR}/stand-in-runtime-32/jvm.dll)
-add_custom_command(OUTPUT ${jvm_32}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/stand-in-runtime-32
-  COMMAND i686-w64-mingw32-g++-posix -shared -O1 -static -Wl,--no-insert-timestamp
-          -I ${PROJECT_SOURCE_DIR}/launcher -o ${jvm_32} ${stand_in_source}/stand_in_jvm.cpp
-          ${stand_in_source}/stand_in_control.cpp
-  DEPENDS ${stand_in_source}/stand_in_jvm.cpp ${stand_in_source}/stand_in_control.cpp
-          ${stand_in_source}/stand_in_runtime.h ${PROJECT_SOURCE_DIR}/launcher/jni_subset.h
-          ${PROJECT_SOURCE_DIR}/launcher/application.h
-  VERBATIM)
-add_custom_target(stand-in-jvm-32 DEPENDS ${jvm_32})
+# The same built for 32-bit Windows, as a 32-bit Java runtime ships it: one
+# the 64-bit launcher cannot load. It is a project of its own (stand-in-32/)
+# configured with the x86 toolchain file as part of this build, with this
+# build's generator and build type. Its own build runs on every build and
+# rebuilds jvm.dll when a source, header or flag of it changed.
+include(ExternalProject)
+set(runtime_32_dir ${CMAKE_BINARY_DIR}/stand-in-runtime-32)
+ExternalProject_Add(stand-in-jvm-32
+  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/stand-in-32
+  BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR}/stand-in-32
+  CMAKE_GENERATOR ${CMAKE_GENERATOR}
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-i686-w64-mingw32.cmake
+             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+             -DBRACKMOOR_STAND_IN_DIR=${runtime_32_dir}
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${runtime_32_dir}/jvm.dll
+  INSTALL_COMMAND "")
