@@ -13,14 +13,16 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include <lzma.h>
+
 #include "argument_text.h"
 #include "error_codes.h"
 #include "error_report.h"
 #include "exact_ansi.h"
 #include "last_error.h"
-#include "lzma_owner.h"
 #include "message_text.h"
 #include "owners.h"
+#include "path_join.h"
 #include "processes.h"
 #include "program_name.h"
 #include "progress_window.h"
@@ -380,14 +382,13 @@ bool is_own_entry(HANDLE file, const wchar_t* path)
     size_t file_length = 0, folder_length = 0;
     if (!folder || !final_name(file, file_name, &file_length) || !final_name(folder.get(), folder_name, &folder_length))
         return false;
-    // The folder's name, a separator (the root's name ends in one), the name.
-    bool root = folder_name[folder_length - 1] == L'\\';
-    size_t name_at = folder_length + (root ? 0 : 1);
-    return file_length == name_at + name_length &&
-           CompareStringOrdinal(file_name, static_cast<int>(folder_length), folder_name, static_cast<int>(folder_length),
-                                TRUE) == CSTR_EQUAL &&
-           file_name[name_at - 1] == L'\\' &&
-           CompareStringOrdinal(file_name + name_at, static_cast<int>(name_length), name, static_cast<int>(name_length),
+    // The folder's name joined with the name (the root's name ends in its
+    // separator): the file's name, but for the case of letters.
+    wchar_t expected[kFinalNameSize];
+    size_t expected_length = 0;
+    return join_path(expected, kFinalNameSize, folder_name, folder_length, name, name_length, &expected_length) &&
+           file_length == expected_length &&
+           CompareStringOrdinal(file_name, static_cast<int>(file_length), expected, static_cast<int>(expected_length),
                                 TRUE) == CSTR_EQUAL;
 }
 
@@ -672,13 +673,15 @@ void read_stream_layout(const BYTE* bytes, DWORD size, StreamLayout* layout)
 DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
 {
     ULONGLONG start = GetTickCount64();
-    unique_lzma_stream decoder;
+    lzma_stream decoder = LZMA_STREAM_INIT;
+    // Ends the decoder on every path once its set-up was attempted.
+    scope_exit end_decoder([&decoder] { lzma_end(&decoder); });
     lzma_mt options{};
     choose_decoder_threads(&options);
     // No timeout: each call returns only once its input is taken in or its
     // output buffer is full.
     options.timeout = 0;
-    switch (lzma_stream_decoder_mt(&decoder.stream, &options)) {
+    switch (lzma_stream_decoder_mt(&decoder, &options)) {
     case LZMA_OK:
         break;
     // The decoder's memory gives ERROR_NOT_ENOUGH_MEMORY, its documented
@@ -701,8 +704,8 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
     unique_malloc<uint8_t> output(static_cast<uint8_t*>(malloc(kChunkSize)));
     if (!output)
         return RECORD_HINT(ERROR_OUTOFMEMORY, kHintOutOfMemory);
-    decoder.stream.next_out = output.get();
-    decoder.stream.avail_out = kChunkSize;
+    decoder.next_out = output.get();
+    decoder.avail_out = kChunkSize;
     const BYTE* position = bytes;
     DWORD remaining = size;
     for (;;) {
@@ -713,17 +716,17 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
             trace("cancelled by the user while unpacking");
             return ERROR_INSTALL_USEREXIT;
         }
-        if (decoder.stream.avail_in == 0 && remaining > 0) {
+        if (decoder.avail_in == 0 && remaining > 0) {
             DWORD chunk = remaining < kChunkSize ? remaining : kChunkSize;
-            decoder.stream.next_in = position;
-            decoder.stream.avail_in = chunk;
+            decoder.next_in = position;
+            decoder.avail_in = chunk;
             position += chunk;
             remaining -= chunk;
             progress_window_update(&progress, size - remaining);
         }
         lzma_action action = remaining == 0 ? LZMA_FINISH : LZMA_RUN;
-        size_t room = decoder.stream.avail_out;
-        lzma_ret result = lzma_code(&decoder.stream, action);
+        size_t room = decoder.avail_out;
+        lzma_ret result = lzma_code(&decoder, action);
         // Each cause at a line of its own; all but memory read as a damaged
         // package. Memory gives its documented code, as above.
         if (result == LZMA_MEM_ERROR)
@@ -733,9 +736,9 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
         // (LZMA_BUF_ERROR: no progress is possible, as in a cut stream: below.)
         if (result != LZMA_OK && result != LZMA_STREAM_END && result != LZMA_BUF_ERROR)  // corrupt data, not xz
             return RECORD_HINT(ERROR_WRITE_FAULT, kHintDamaged);
-        DWORD produced = static_cast<DWORD>(room - decoder.stream.avail_out);
-        if (decoder.stream.avail_out == 0 || result == LZMA_STREAM_END) {
-            DWORD gathered = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
+        DWORD produced = static_cast<DWORD>(room - decoder.avail_out);
+        if (decoder.avail_out == 0 || result == LZMA_STREAM_END) {
+            DWORD gathered = kChunkSize - static_cast<DWORD>(decoder.avail_out);
             DWORD written = 0;
             DWORD error = 0;
             if (gathered != 0 && !WriteFile(file, output.get(), gathered, &written, nullptr))
@@ -744,8 +747,8 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
                 error = ERROR_DISK_FULL;
             if (error != 0)
                 return RECORD_HINT(error, package_file_hint(error));
-            decoder.stream.next_out = output.get();
-            decoder.stream.avail_out = kChunkSize;
+            decoder.next_out = output.get();
+            decoder.avail_out = kChunkSize;
         }
         if (result == LZMA_STREAM_END) {
             // A Cancel pressed as the last piece was decoded still counts.
@@ -759,7 +762,7 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
             return 0;
         }
         // All input taken and nothing more to give: the stream is cut.
-        if (result == LZMA_BUF_ERROR || (produced == 0 && remaining == 0 && decoder.stream.avail_in == 0))
+        if (result == LZMA_BUF_ERROR || (produced == 0 && remaining == 0 && decoder.avail_in == 0))
             return RECORD_HINT(ERROR_WRITE_FAULT, kHintDamaged);
     }
 }
@@ -1099,7 +1102,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (set_default_dll_directories != nullptr)
         set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
-    trace_open("BRACKMOOR_SETUP_TRACE", "\\BrackmoorVC-setup.log", "setup");
+    trace_open("BRACKMOOR_SETUP_TRACE", "BrackmoorVC-setup.log", "setup");
     // No to the question ends the run with 0, installing nothing.
     DWORD installer_exit_code = 0;
     SetupRun run;
