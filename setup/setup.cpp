@@ -493,11 +493,14 @@ DWORD create_package_file(const SetupRun* run, PackageFile* package, uint64_t ne
 
     // The preferred name; a name that would not fit in the path takes the
     // generated one instead.
+    static const char kExtension[] = ".msi";
+    constexpr size_t kExtensionLength = sizeof kExtension - 1;
     const char* name = program_file_name();
-    size_t name_length = name != nullptr ? strlen(name) : 0;
-    if (name_length > 4 && directory_length + name_length <= MAX_PATH) {
-        memcpy(path + directory_length, name, name_length - 4);
-        memcpy(path + directory_length + name_length - 4, ".msi", 5);
+    size_t name_length = name != nullptr ? strlen(name) : 0, stem_end = 0;
+    if (name_length > kExtensionLength &&
+        join_path(path, MAX_PATH + 1 - kExtensionLength, path, directory_length, name, name_length - kExtensionLength,
+                  &stem_end)) {
+        memcpy(path + stem_end, kExtension, sizeof kExtension);
         // (A file of the name in the current directory is the user's.)
         unique_handle claim;
         if (!run->xzdec)
@@ -1018,17 +1021,17 @@ DWORD run_system_installer(const SetupRun* run, const wchar_t* path, DWORD* inst
     // directory first, where a planted msiexec.exe could wait.
     wchar_t installer[MAX_PATH + 1];
     UINT system_length = GetSystemDirectoryW(installer, MAX_PATH + 1);
-    static const wchar_t kInstaller[] = L"\\msiexec.exe";
+    static const wchar_t kInstaller[] = L"msiexec.exe";
     if (system_length == 0)
         return RECORD(GetLastError());
-    if (system_length + wcslen(kInstaller) > MAX_PATH)
+    size_t installer_length = 0;
+    if (!join_path(installer, MAX_PATH + 1, installer, system_length, kInstaller, wcslen(kInstaller),
+                   &installer_length))
         return RECORD(ERROR_BUFFER_OVERFLOW);
-    memcpy(installer + system_length, kInstaller, sizeof kInstaller);
 
     // The system starts the installer with the command line "<installer>"
     // and the parameters, which must fit in the 32,767 characters of a
     // process command line; a longer one would reach msiexec cut short.
-    size_t installer_length = system_length + wcslen(kInstaller);
     if (1 + installer_length + 1 + 1 + parameters_length + 1 > kCommandLineLimit)
         return RECORD_HINT(ERROR_FILENAME_EXCED_RANGE, kHintCommandTooLong);
 
