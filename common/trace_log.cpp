@@ -8,6 +8,7 @@
 #include "exact_ansi.h"
 #include "message_text.h"
 #include "owners.h"
+#include "path_join.h"
 #include "string_convert.h"
 
 namespace {
@@ -24,13 +25,7 @@ bool trace_path(const char* variable, const char* default_name, char* path, DWOR
     if (strcmp(path, "1") != 0)
         return true;
     length = exact_environment_variable("TEMP", path, size);
-    size_t name_length = strlen(default_name);
-    if (length == 0 || length + name_length + 1 > size)
-        return false;
-    if (path[length - 1] == '\\')
-        --length;
-    memcpy(path + length, default_name, name_length + 1);
-    return true;
+    return length != 0 && length < size && join_path(path, size, path, length, default_name, strlen(default_name));
 }
 
 // `line` (ANSI, ending in CR LF) appended to the log as UTF-8, in one write

@@ -9,8 +9,8 @@
 #include <windows.h>
 
 // Opens the log named by the environment variable `variable` for this
-// process in `role`; the value "1" names `default_name` (a file name with
-// a leading backslash) in the temporary folder. Without the variable, or
+// process in `role`; the value "1" names `default_name` (a file name) in
+// the temporary folder. Without the variable, or
 // when the log cannot be opened (a folder, a device, a pipe), tracing
 // stays off.
 void trace_open(const char* variable, const char* default_name, const char* role);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "exact_ansi.h"
+#include "path_join.h"
 #include "path_names.h"
 
 namespace {
@@ -13,11 +14,8 @@ namespace {
 bool report_in(const char* directory, size_t length, const char* name, const FILETIME& since,
                char (&path)[MAX_PATH + 1])
 {
-    size_t name_length = strlen(name);
-    if (length == 0 || length + name_length > MAX_PATH)
+    if (length == 0 || !join_path(path, sizeof path, directory, length, name, strlen(name)))
         return false;
-    memcpy(path, directory, length);
-    memcpy(path + length, name, name_length + 1);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)

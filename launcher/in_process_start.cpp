@@ -15,6 +15,7 @@
 #include "jvm_options.h"
 #include "outside_options.h"
 #include "owners.h"
+#include "path_join.h"
 #include "placeholder_program.h"
 #include "string_convert.h"
 #include "trace.h"
@@ -59,14 +60,11 @@ void add_bin_to_path(const char* home_directory)
     if (home_directory == nullptr || !is_directory(home_directory))
         return;
     size_t length = strlen(home_directory);
-    while (length > 0 && (home_directory[length - 1] == '\\' || home_directory[length - 1] == '/'))
-        --length;
-    static const char kBin[] = "\\bin";
-    unique_malloc<char> bin(static_cast<char*>(malloc(length + sizeof kBin)));
-    if (!bin)
+    static const char kBin[] = "bin";
+    size_t size = length + 1 + sizeof kBin;
+    unique_malloc<char> bin(static_cast<char*>(malloc(size)));
+    if (!bin || !join_path(bin.get(), size, home_directory, length, kBin, sizeof kBin - 1))
         return;
-    memcpy(bin.get(), home_directory, length);
-    memcpy(bin.get() + length, kBin, sizeof kBin);
     if (is_directory(bin.get()))
         append_path_directory(bin.get());
 }

@@ -10,6 +10,7 @@
 #include "option_quoting.h"
 #include "options_file_text.h"
 #include "owners.h"
+#include "path_join.h"
 #include "path_names.h"
 #include "string_convert.h"
 #include "trace.h"
@@ -67,6 +68,70 @@ DWORD read_whole_file(const char* path, char** out_bytes, size_t* out_size, cons
     return 0;
 }
 
+// A file's options in the ANSI code page, each NUL-terminated.
+struct AnsiOptions {
+    unique_malloc<char> text[kOptionsFileMaxOptions];
+    int count = 0;
+    size_t size = 0;  // bytes, the NULs included
+};
+
+// Converts the `count` options at `option` (UTF-8, each NUL-terminated)
+// into the code page the Java runtime reads its options in, into *ansi.
+// 0, or ERROR_NO_UNICODE_TRANSLATION for an option that code page cannot
+// write exactly (the one after the ansi->count converted), or
+// ERROR_OUTOFMEMORY.
+DWORD convert_options(const char* option, int count, AnsiOptions* ansi)
+{
+    for (; ansi->count < count; ++ansi->count, option += strlen(option) + 1) {
+        int wide_size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, nullptr, 0);
+        unique_malloc<wchar_t> wide(wide_size > 0 ? static_cast<wchar_t*>(malloc(sizeof(wchar_t) * wide_size))
+                                                 : nullptr);
+        // The text is UTF-8 (parse_options_file): only memory can lack here.
+        if (!wide ||
+            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) != wide_size)
+            return ERROR_OUTOFMEMORY;
+        // wide_to_ansi is exact or gives nothing: no look-alike reaches the runtime.
+        unique_malloc<char>& text = ansi->text[ansi->count];
+        text.reset(wide_to_ansi(wide.get()));
+        if (!text)
+            return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? ERROR_NO_UNICODE_TRANSLATION : ERROR_OUTOFMEMORY;
+        ansi->size += strlen(text.get()) + 1;
+    }
+    return 0;
+}
+
+// Appends the file's options `ansi` (at least one), on lines `lines`, to
+// *options, with what they take on the Java command line in *line_length.
+// kOptionsFileTooLarge when that is more than is left of the files'
+// bound, ERROR_OUTOFMEMORY; *options is unchanged then.
+DWORD append_options(FileJvmOptions* options, const AnsiOptions& ansi, const uint32_t* lines, size_t* line_length)
+{
+    // As the external start writes them: both starts get the same options,
+    // so a file that would make that command line too long is no one's.
+    *line_length = 0;
+    for (int i = 0; i < ansi.count; ++i)
+        *line_length += quoted_option_length(ansi.text[i].get()) + 1;
+    if (*line_length > kOptionsFilesMaxCommandLineBytes - options->command_line_length)
+        return kOptionsFileTooLarge;
+    char* joined = static_cast<char*>(realloc(options->options.get(), options->size + ansi.size));
+    if (joined == nullptr)
+        return ERROR_OUTOFMEMORY;
+    // realloc freed the old block or kept it: the owner takes the new one.
+    options->options.release();
+    options->options.reset(joined);
+    char* at = joined + options->size;
+    for (int i = 0; i < ansi.count; ++i) {
+        size_t length = strlen(ansi.text[i].get()) + 1;
+        memcpy(at, ansi.text[i].get(), length);
+        at += length;
+    }
+    options->size += ansi.size;
+    memcpy(options->lines + options->count, lines, sizeof lines[0] * static_cast<size_t>(ansi.count));
+    options->count += ansi.count;
+    options->command_line_length += *line_length;
+    return 0;
+}
+
 // Appends the options of the file at `path` to *options, in the ANSI code
 // page, or nothing at all; every outcome is traced.
 void read_options_file(const char* path, FileJvmOptions* options)
@@ -104,68 +169,28 @@ void read_options_file(const char* path, FileJvmOptions* options)
         return;
     }
 
-    // Each option in the code page the Java runtime reads its options in;
-    // one that code page cannot write exactly refuses the file.
-    size_t ansi_size = 0;
-    char* ansi[kOptionsFileMaxOptions];
-    const char* option = bytes.get();
-    DWORD conversion_error = 0;
-    int done = 0;
-    scope_exit free_ansi([&ansi, &done] {
-        for (int i = 0; i < done; ++i)
-            free(ansi[i]);
-    });
-    for (; done < count && conversion_error == 0; ++done, option += strlen(option) + 1) {
-        ansi[done] = nullptr;
-        int wide_size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, nullptr, 0);
-        unique_malloc<wchar_t> wide(wide_size > 0 ? static_cast<wchar_t*>(malloc(sizeof(wchar_t) * wide_size))
-                                                 : nullptr);
-        // The text is UTF-8 (parse_options_file): only memory can lack here.
-        bool widened =
-            wide && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, option, -1, wide.get(), wide_size) == wide_size;
-        // wide_to_ansi is exact or gives nothing: no look-alike reaches the runtime.
-        ansi[done] = widened ? wide_to_ansi(wide.get()) : nullptr;
-        if (ansi[done] != nullptr)
-            ansi_size += strlen(ansi[done]) + 1;
-        else if (widened && GetLastError() == ERROR_NO_UNICODE_TRANSLATION)
-            conversion_error = ERROR_NO_UNICODE_TRANSLATION;
-        else
-            conversion_error = ERROR_OUTOFMEMORY;
-    }
-    bool converted = conversion_error == 0;
-    // As the external start writes them: both starts get the same options,
-    // so a file that would make that command line too long is no one's.
-    size_t line_length = 0;
-    for (int i = 0; converted && i < count; ++i)
-        line_length += quoted_option_length(ansi[i]) + 1;
-    bool fits = line_length <= kOptionsFilesMaxCommandLineBytes - options->command_line_length;
-    char* joined = nullptr;
-    if (converted && fits && count > 0)
-        joined = static_cast<char*>(realloc(options->options.get(), options->size + ansi_size));
-    if (converted && count == 0) {
-        trace("options file %s: read, no options", path);
-    } else if (joined != nullptr) {
-        // realloc freed the old block or kept it: the owner takes the new one.
-        options->options.release();
-        options->options.reset(joined);
-        char* at = joined + options->size;
-        for (int i = 0; i < count; ++i) {
-            size_t length = strlen(ansi[i]) + 1;
-            memcpy(at, ansi[i], length);
-            at += length;
-        }
-        options->size += ansi_size;
-        memcpy(options->lines + options->count, lines, sizeof lines[0] * static_cast<size_t>(count));
-        options->count += count;
-        options->command_line_length += line_length;
-        trace("options file %s: read%s, %d option%s", path, utf16 ? " as UTF-16" : "", count,
-              count == 1 ? "" : "s");
-    } else if (conversion_error == ERROR_NO_UNICODE_TRANSLATION) {
+    // One option that the ANSI code page cannot write exactly refuses the file.
+    AnsiOptions ansi;
+    error = convert_options(bytes.get(), count, &ansi);
+    if (error == ERROR_NO_UNICODE_TRANSLATION) {
         char words[96];
-        _snprintf(words, sizeof words, "option %d cannot be written in the ANSI code page (%u)", done, GetACP());
+        _snprintf(words, sizeof words, "option %d cannot be written in the ANSI code page (%u)", ansi.count + 1,
+                  GetACP());
         words[sizeof words - 1] = '\0';
         trace_ignored(path, ERROR_NO_UNICODE_TRANSLATION, words, 0);
-    } else if (!fits) {
+        return;
+    }
+    if (error != 0) {
+        trace_ignored(path, ERROR_OUTOFMEMORY, "no memory for its options", 0);
+        return;
+    }
+    if (count == 0) {
+        trace("options file %s: read, no options", path);
+        return;
+    }
+    size_t line_length = 0;
+    error = append_options(options, ansi, lines, &line_length);
+    if (error == kOptionsFileTooLarge) {
         char words[160];
         _snprintf(words, sizeof words,
                   "its options take %u bytes of the Java command line, more than the %u left of the %u that "
@@ -175,31 +200,30 @@ void read_options_file(const char* path, FileJvmOptions* options)
                   static_cast<unsigned>(kOptionsFilesMaxCommandLineBytes));
         words[sizeof words - 1] = '\0';
         trace_ignored(path, kOptionsFileTooLarge, words, 0);
-    } else {
+    } else if (error != 0) {
         trace_ignored(path, ERROR_OUTOFMEMORY, "no memory for its options", 0);
+    } else {
+        trace("options file %s: read%s, %d option%s", path, utf16 ? " as UTF-16" : "", count,
+              count == 1 ? "" : "s");
     }
 }
 
-// `folder` (with its trailing backslash or without), the launcher's name
-// from `own_path` without its extension, and ".vmoptions"; null when
-// out of memory.
+// `folder` (`folder_length` bytes, with its closing separator or without),
+// the launcher's name from `own_path` without its extension, and
+// ".vmoptions"; null when out of memory.
 char* options_file_path(const char* folder, size_t folder_length, const char* own_path)
 {
     const char* name = file_name_part(own_path);
     const char* dot = strrchr(name, '.');
     size_t name_length = dot != nullptr ? static_cast<size_t>(dot - name) : strlen(name);
-    bool separator = folder_length > 0 && folder[folder_length - 1] != '\\';
-    char* path = static_cast<char*>(malloc(folder_length + 1 + name_length + sizeof kOptionsExtension));
-    if (path == nullptr)
+    size_t size = folder_length + 1 + name_length + sizeof kOptionsExtension;
+    unique_malloc<char> path(static_cast<char*>(malloc(size)));
+    size_t length = 0;
+    if (!path || !join_path(path.get(), size - (sizeof kOptionsExtension - 1), folder, folder_length, name,
+                            name_length, &length))
         return nullptr;
-    char* at = path;
-    memcpy(at, folder, folder_length);
-    at += folder_length;
-    if (separator)
-        *at++ = '\\';
-    memcpy(at, name, name_length);
-    memcpy(at + name_length, kOptionsExtension, sizeof kOptionsExtension);
-    return path;
+    memcpy(path.get() + length, kOptionsExtension, sizeof kOptionsExtension);
+    return path.release();
 }
 
 }  // namespace
@@ -221,13 +245,12 @@ void read_options_files(const char* own_path, FileJvmOptions* options)
                                                               : "unset or empty");
         return;
     }
-    if (folder[length - 1] == '\\')
-        --length;
+    // Room for the longest APPDATA, a backslash and the folder's name.
     char user_folder[MAX_PATH + sizeof kHomeDirectoryName + 1];
-    memcpy(user_folder, folder, length);
-    user_folder[length] = '\\';
-    memcpy(user_folder + length + 1, kHomeDirectoryName, sizeof kHomeDirectoryName);
-    options->user_path.reset(options_file_path(user_folder, length + sizeof kHomeDirectoryName, own_path));
+    size_t user_length = 0;
+    if (join_path(user_folder, sizeof user_folder, folder, length, kHomeDirectoryName, sizeof kHomeDirectoryName - 1,
+                  &user_length))
+        options->user_path.reset(options_file_path(user_folder, user_length, own_path));
     if (options->user_path)
         read_options_file(options->user_path.get(), options);
 }

@@ -10,6 +10,7 @@
 #include "file_attributes.h"
 #include "missing_runtime.h"
 #include "owners.h"
+#include "path_join.h"
 #include "path_names.h"
 #include "resource.h"
 #include "runtime_version.h"
@@ -41,17 +42,19 @@ const char kNoRuntimeInside[] = "no Java runtime in it (no jvm.dll, no javaw.exe
 
 const char kRegistrationKey[] = "Software\\JavaSoft\\Java Runtime Environment";
 
-// What a Java home holds, after its path.
-const char kClientLibrary[] = "\\bin\\client\\jvm.dll";
-const char kServerLibrary[] = "\\bin\\server\\jvm.dll";
-const char kJreDirectory[] = "\\jre";
-const char kJavawProgram[] = "\\bin\\javaw.exe";
-const char kJavaProgram[] = "\\bin\\java.exe";
+// What a Java home holds, below its path.
+const char kClientLibrary[] = "bin\\client\\jvm.dll";
+const char kServerLibrary[] = "bin\\server\\jvm.dll";
+const char kJreDirectory[] = "jre";
+const char kJavawProgram[] = "bin\\javaw.exe";
+const char kJavaProgram[] = "bin\\java.exe";
 // The longest of them, its NUL included.
-constexpr size_t kLongestSuffix = sizeof kClientLibrary;
-static_assert(kLongestSuffix >= sizeof kServerLibrary && kLongestSuffix >= sizeof kJreDirectory &&
-                  kLongestSuffix >= sizeof kJavawProgram && kLongestSuffix >= sizeof kJavaProgram,
-              "room for every suffix");
+constexpr size_t kLongestName = sizeof kClientLibrary;
+static_assert(kLongestName >= sizeof kServerLibrary && kLongestName >= sizeof kJreDirectory &&
+                  kLongestName >= sizeof kJavawProgram && kLongestName >= sizeof kJavaProgram,
+              "room for every name");
+// A home that is itself a development kit's runtime.
+const char kJreEnding[] = "\\jre";
 
 // Whether the library at `path` is built for 32-bit x86, by the machine
 // field of its PE header: such a jvm.dll never loads into this 64-bit
@@ -161,42 +164,45 @@ DWORD probe_java_directory(HostContext* host, char* directory, bool allow_in_pro
     }
     trace("directory %s, in-process starts %s", directory, allow_in_process ? "allowed" : "not allowed");
     size_t length = strlen(directory);
-    unique_malloc<char> work(static_cast<char*>(malloc(length + kLongestSuffix)));
+    // Room for the home, a backslash and the longest name below it.
+    size_t size = length + 1 + kLongestName;
+    unique_malloc<char> work(static_cast<char*>(malloc(size)));
     if (!work) {
         note_outcome(outcome, IDS_REASON_OTHER, ERROR_OUTOFMEMORY);
         return ERROR_OUTOFMEMORY;
     }
-    if (length > 0 && (directory[length - 1] == '\\' || directory[length - 1] == '/'))
+    // The home is named without its closing separator from here on (a
+    // root alone, \ or /, keeps it: it is all the home has).
+    if (length > 1 && (directory[length - 1] == '\\' || directory[length - 1] == '/'))
         directory[--length] = '\0';
     char* candidate = work.get();
-    memcpy(candidate, directory, length + 1);
-    char* suffix = candidate + length;
+    // The path of `name` in the home (it always fits).
+    auto below = [&](const char* name, size_t name_length) {
+        join_path(candidate, size, directory, length, name, name_length);
+        return candidate;
+    };
 
     if (allow_in_process) {
-        memcpy(suffix, kClientLibrary, sizeof kClientLibrary);
-        DWORD result = try_library(host, candidate, directory, step, outcome);
+        DWORD result = try_library(host, below(kClientLibrary, sizeof kClientLibrary - 1), directory, step, outcome);
         if (search_ends(*step))
             return result;
-        memcpy(suffix, kServerLibrary, sizeof kServerLibrary);
-        result = try_library(host, candidate, directory, step, outcome);
+        result = try_library(host, below(kServerLibrary, sizeof kServerLibrary - 1), directory, step, outcome);
         if (search_ends(*step))
             return result;
     }
     // A development kit keeps its runtime in jre\; never below a jre.
-    constexpr size_t kJreLength = sizeof kJreDirectory - 1;
-    if (length >= kJreLength && _stricmp(directory + length - kJreLength, kJreDirectory) != 0) {
-        memcpy(suffix, kJreDirectory, sizeof kJreDirectory);
+    constexpr size_t kJreEndingLength = sizeof kJreEnding - 1;
+    if (length >= kJreEndingLength && _stricmp(directory + length - kJreEndingLength, kJreEnding) != 0) {
+        below(kJreDirectory, sizeof kJreDirectory - 1);
         DWORD result = traced(probe_java_directory(host, candidate, allow_in_process, step, outcome), step,
                               "directory", candidate, kNoRuntimeInside);
         if (search_ends(*step))
             return result;
     }
-    memcpy(suffix, kJavawProgram, sizeof kJavawProgram);
-    DWORD result = try_program(host, candidate, directory, step, outcome);
+    DWORD result = try_program(host, below(kJavawProgram, sizeof kJavawProgram - 1), directory, step, outcome);
     if (search_ends(*step))
         return result;
-    memcpy(suffix, kJavaProgram, sizeof kJavaProgram);
-    return try_program(host, candidate, directory, step, outcome);
+    return try_program(host, below(kJavaProgram, sizeof kJavaProgram - 1), directory, step, outcome);
 }
 
 DWORD probe_search_path(HostContext* host, const char* program, SearchStep* step, CandidateOutcome* outcome)

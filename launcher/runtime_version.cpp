@@ -6,6 +6,7 @@
 
 #include "java_version.h"
 #include "owners.h"
+#include "path_join.h"
 #include "resource.h"
 #include "trace.h"
 
@@ -14,14 +15,9 @@ namespace {
 // The version the release file in `home` declares; false without one.
 bool release_file_version(const char* home, JavaVersion* version, char (&path)[MAX_PATH + 1])
 {
-    static const char kRelease[] = "\\release";
-    size_t length = strlen(home);
-    if (length > 0 && (home[length - 1] == '\\' || home[length - 1] == '/'))
-        --length;
-    if (length + sizeof kRelease > sizeof path)
+    static const char kRelease[] = "release";
+    if (!join_path(path, sizeof path, home, strlen(home), kRelease, sizeof kRelease - 1))
         return false;
-    memcpy(path, home, length);
-    memcpy(path + length, kRelease, sizeof kRelease);
     unique_hfile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || GetFileType(file.get()) != FILE_TYPE_DISK)

@@ -8,5 +8,5 @@
 // Opens the log for this process in `role` ("supervisor" or "host").
 inline void trace_start(const char* role)
 {
-    trace_open("BRACKMOOR_LAUNCHER_TRACE", "\\BrackmoorVC-launcher.log", role);
+    trace_open("BRACKMOOR_LAUNCHER_TRACE", "BrackmoorVC-launcher.log", role);
 }

@@ -12,6 +12,7 @@
 
 #include "file_replace_layer.h"
 #include "owners.h"
+#include "path_join.h"
 #include "string_convert.h"
 
 int fd_open(const wchar_t* path, int flags, int mode) { return _wopen(path, flags | _O_BINARY, mode); }
@@ -113,19 +114,18 @@ bool resolves_elsewhere(const wchar_t* path, size_t directory)
     if (!object_name(path, &file_block, &file_name, &file_length) ||
         !object_name(folder.get(), &folder_block, &folder_name, &folder_length))
         return true;
-    // Expected: the folder's name, a separator, the name as given.
+    // Expected: the folder's name joined with the name as given, but for
+    // the case of letters.
     const wchar_t* name = path + directory;
-    size_t name_length = wcslen(name);
-    bool ends_in_separator = folder_name[folder_length - 1] == L'\\';
-    size_t expected = folder_length + (ends_in_separator ? 0 : 1) + name_length;
-    if (file_length != expected ||
-        CompareStringOrdinal(file_name, static_cast<int>(folder_length), folder_name, static_cast<int>(folder_length),
-                             TRUE) != CSTR_EQUAL)
+    size_t name_length = wcslen(name), expected_length = 0;
+    size_t longest = folder_length + 1 + name_length;  // characters, without the NUL
+    unique_path expected;
+    if (!allocate_path(&expected, longest) ||
+        !join_path(expected.get(), longest + 1, folder_name, folder_length, name, name_length, &expected_length))
         return true;
-    if (!ends_in_separator && file_name[folder_length] != L'\\')
-        return true;
-    return CompareStringOrdinal(file_name + expected - name_length, static_cast<int>(name_length), name,
-                                static_cast<int>(name_length), TRUE) != CSTR_EQUAL;
+    return file_length != expected_length ||
+           CompareStringOrdinal(file_name, static_cast<int>(file_length), expected.get(),
+                                static_cast<int>(expected_length), TRUE) != CSTR_EQUAL;
 }
 
 }  // namespace

@@ -13,14 +13,16 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include <lzma.h>
+
 #include "argument_text.h"
 #include "error_codes.h"
 #include "error_report.h"
 #include "exact_ansi.h"
 #include "last_error.h"
-#include "lzma_owner.h"
 #include "message_text.h"
 #include "owners.h"
+#include "path_join.h"
 #include "processes.h"
 #include "program_name.h"
 #include "progress_window.h"
@@ -380,14 +382,13 @@ bool is_own_entry(HANDLE file, const wchar_t* path)
     size_t file_length = 0, folder_length = 0;
     if (!folder || !final_name(file, file_name, &file_length) || !final_name(folder.get(), folder_name, &folder_length))
         return false;
-    // The folder's name, a separator (the root's name ends in one), the name.
-    bool root = folder_name[folder_length - 1] == L'\\';
-    size_t name_at = folder_length + (root ? 0 : 1);
-    return file_length == name_at + name_length &&
-           CompareStringOrdinal(file_name, static_cast<int>(folder_length), folder_name, static_cast<int>(folder_length),
-                                TRUE) == CSTR_EQUAL &&
-           file_name[name_at - 1] == L'\\' &&
-           CompareStringOrdinal(file_name + name_at, static_cast<int>(name_length), name, static_cast<int>(name_length),
+    // The folder's name joined with the name (the root's name ends in its
+    // separator): the file's name, but for the case of letters.
+    wchar_t expected[kFinalNameSize];
+    size_t expected_length = 0;
+    return join_path(expected, kFinalNameSize, folder_name, folder_length, name, name_length, &expected_length) &&
+           file_length == expected_length &&
+           CompareStringOrdinal(file_name, static_cast<int>(file_length), expected, static_cast<int>(expected_length),
                                 TRUE) == CSTR_EQUAL;
 }
 
@@ -492,11 +493,14 @@ DWORD create_package_file(const SetupRun* run, PackageFile* package, uint64_t ne
 
     // The preferred name; a name that would not fit in the path takes the
     // generated one instead.
+    static const char kExtension[] = ".msi";
+    constexpr size_t kExtensionLength = sizeof kExtension - 1;
     const char* name = program_file_name();
-    size_t name_length = name != nullptr ? strlen(name) : 0;
-    if (name_length > 4 && directory_length + name_length <= MAX_PATH) {
-        memcpy(path + directory_length, name, name_length - 4);
-        memcpy(path + directory_length + name_length - 4, ".msi", 5);
+    size_t name_length = name != nullptr ? strlen(name) : 0, stem_end = 0;
+    if (name_length > kExtensionLength &&
+        join_path(path, MAX_PATH + 1 - kExtensionLength, path, directory_length, name, name_length - kExtensionLength,
+                  &stem_end)) {
+        memcpy(path + stem_end, kExtension, sizeof kExtension);
         // (A file of the name in the current directory is the user's.)
         unique_handle claim;
         if (!run->xzdec)
@@ -672,13 +676,15 @@ void read_stream_layout(const BYTE* bytes, DWORD size, StreamLayout* layout)
 DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
 {
     ULONGLONG start = GetTickCount64();
-    unique_lzma_stream decoder;
+    lzma_stream decoder = LZMA_STREAM_INIT;
+    // Ends the decoder on every path once its set-up was attempted.
+    scope_exit end_decoder([&decoder] { lzma_end(&decoder); });
     lzma_mt options{};
     choose_decoder_threads(&options);
     // No timeout: each call returns only once its input is taken in or its
     // output buffer is full.
     options.timeout = 0;
-    switch (lzma_stream_decoder_mt(&decoder.stream, &options)) {
+    switch (lzma_stream_decoder_mt(&decoder, &options)) {
     case LZMA_OK:
         break;
     // The decoder's memory gives ERROR_NOT_ENOUGH_MEMORY, its documented
@@ -701,8 +707,8 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
     unique_malloc<uint8_t> output(static_cast<uint8_t*>(malloc(kChunkSize)));
     if (!output)
         return RECORD_HINT(ERROR_OUTOFMEMORY, kHintOutOfMemory);
-    decoder.stream.next_out = output.get();
-    decoder.stream.avail_out = kChunkSize;
+    decoder.next_out = output.get();
+    decoder.avail_out = kChunkSize;
     const BYTE* position = bytes;
     DWORD remaining = size;
     for (;;) {
@@ -713,17 +719,17 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
             trace("cancelled by the user while unpacking");
             return ERROR_INSTALL_USEREXIT;
         }
-        if (decoder.stream.avail_in == 0 && remaining > 0) {
+        if (decoder.avail_in == 0 && remaining > 0) {
             DWORD chunk = remaining < kChunkSize ? remaining : kChunkSize;
-            decoder.stream.next_in = position;
-            decoder.stream.avail_in = chunk;
+            decoder.next_in = position;
+            decoder.avail_in = chunk;
             position += chunk;
             remaining -= chunk;
             progress_window_update(&progress, size - remaining);
         }
         lzma_action action = remaining == 0 ? LZMA_FINISH : LZMA_RUN;
-        size_t room = decoder.stream.avail_out;
-        lzma_ret result = lzma_code(&decoder.stream, action);
+        size_t room = decoder.avail_out;
+        lzma_ret result = lzma_code(&decoder, action);
         // Each cause at a line of its own; all but memory read as a damaged
         // package. Memory gives its documented code, as above.
         if (result == LZMA_MEM_ERROR)
@@ -733,9 +739,9 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
         // (LZMA_BUF_ERROR: no progress is possible, as in a cut stream: below.)
         if (result != LZMA_OK && result != LZMA_STREAM_END && result != LZMA_BUF_ERROR)  // corrupt data, not xz
             return RECORD_HINT(ERROR_WRITE_FAULT, kHintDamaged);
-        DWORD produced = static_cast<DWORD>(room - decoder.stream.avail_out);
-        if (decoder.stream.avail_out == 0 || result == LZMA_STREAM_END) {
-            DWORD gathered = kChunkSize - static_cast<DWORD>(decoder.stream.avail_out);
+        DWORD produced = static_cast<DWORD>(room - decoder.avail_out);
+        if (decoder.avail_out == 0 || result == LZMA_STREAM_END) {
+            DWORD gathered = kChunkSize - static_cast<DWORD>(decoder.avail_out);
             DWORD written = 0;
             DWORD error = 0;
             if (gathered != 0 && !WriteFile(file, output.get(), gathered, &written, nullptr))
@@ -744,8 +750,8 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
                 error = ERROR_DISK_FULL;
             if (error != 0)
                 return RECORD_HINT(error, package_file_hint(error));
-            decoder.stream.next_out = output.get();
-            decoder.stream.avail_out = kChunkSize;
+            decoder.next_out = output.get();
+            decoder.avail_out = kChunkSize;
         }
         if (result == LZMA_STREAM_END) {
             // A Cancel pressed as the last piece was decoded still counts.
@@ -759,7 +765,7 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
             return 0;
         }
         // All input taken and nothing more to give: the stream is cut.
-        if (result == LZMA_BUF_ERROR || (produced == 0 && remaining == 0 && decoder.stream.avail_in == 0))
+        if (result == LZMA_BUF_ERROR || (produced == 0 && remaining == 0 && decoder.avail_in == 0))
             return RECORD_HINT(ERROR_WRITE_FAULT, kHintDamaged);
     }
 }
@@ -1015,17 +1021,17 @@ DWORD run_system_installer(const SetupRun* run, const wchar_t* path, DWORD* inst
     // directory first, where a planted msiexec.exe could wait.
     wchar_t installer[MAX_PATH + 1];
     UINT system_length = GetSystemDirectoryW(installer, MAX_PATH + 1);
-    static const wchar_t kInstaller[] = L"\\msiexec.exe";
+    static const wchar_t kInstaller[] = L"msiexec.exe";
     if (system_length == 0)
         return RECORD(GetLastError());
-    if (system_length + wcslen(kInstaller) > MAX_PATH)
+    size_t installer_length = 0;
+    if (!join_path(installer, MAX_PATH + 1, installer, system_length, kInstaller, wcslen(kInstaller),
+                   &installer_length))
         return RECORD(ERROR_BUFFER_OVERFLOW);
-    memcpy(installer + system_length, kInstaller, sizeof kInstaller);
 
     // The system starts the installer with the command line "<installer>"
     // and the parameters, which must fit in the 32,767 characters of a
     // process command line; a longer one would reach msiexec cut short.
-    size_t installer_length = system_length + wcslen(kInstaller);
     if (1 + installer_length + 1 + 1 + parameters_length + 1 > kCommandLineLimit)
         return RECORD_HINT(ERROR_FILENAME_EXCED_RANGE, kHintCommandTooLong);
 
@@ -1099,7 +1105,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (set_default_dll_directories != nullptr)
         set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
-    trace_open("BRACKMOOR_SETUP_TRACE", "\\BrackmoorVC-setup.log", "setup");
+    trace_open("BRACKMOOR_SETUP_TRACE", "BrackmoorVC-setup.log", "setup");
     // No to the question ends the run with 0, installing nothing.
     DWORD installer_exit_code = 0;
     SetupRun run;

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "path_join.h"
+
 namespace {
 
 const wchar_t kName[] = L"TRANSFORMS=";
@@ -73,8 +75,7 @@ bool absolute_transform_paths(const wchar_t* properties, const wchar_t* director
 {
     *result = nullptr;
     size_t directory_length = wcslen(directory);
-    bool separator = directory_length > 0 && directory[directory_length - 1] != L'\\';
-    size_t prefix = directory_length + (separator ? 1 : 0);
+    size_t prefix = directory_length + (separator_needed(directory, directory_length) ? 1 : 0);
     // Room for every entry made absolute and every value quoted.
     size_t entries = 1;
     for (const wchar_t* p = properties; *p != L'\0'; ++p)
@@ -104,15 +105,9 @@ bool absolute_transform_paths(const wchar_t* properties, const wchar_t* director
                 while (entry_end < value_end && *entry_end != L';')
                     ++entry_end;
                 size_t length = static_cast<size_t>(entry_end - entry);
-                bool made = false;
-                if (!kept_as_written(entry, length) && prefix + length <= kTransformPathLimit) {
-                    wmemcpy(path, directory, directory_length);
-                    if (separator)
-                        path[directory_length] = L'\\';
-                    wmemcpy(path + prefix, entry, length);
-                    path[prefix + length] = L'\0';
-                    made = check.is_file(path, check.context);
-                }
+                bool made = !kept_as_written(entry, length) &&
+                            join_path(path, kTransformPathLimit + 1, directory, directory_length, entry, length) &&
+                            check.is_file(path, check.context);
                 if (check.note != nullptr && length > 0 && !kept_as_written(entry, length))
                     check.note(entry, length, made ? path : nullptr, check.context);
                 if (made) {
