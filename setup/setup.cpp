@@ -45,15 +45,25 @@ DWORD record_failure(DWORD code, const char* file, int line, ReportHint hint)
     return code;
 }
 
-// Traces `label` and `text`, converted exactly: a text the ANSI code page
-// cannot hold is named as such, never shown changed.
+// `text` as the trace shows it: converted exactly, into *ansi, or a note
+// that the ANSI code page cannot hold it, never a changed text.
+const char* traced_text(const wchar_t* text, unique_malloc<char>* ansi)
+{
+    ansi->reset(wide_to_ansi(text));
+    return *ansi ? ansi->get() : "(not in the ANSI code page)";
+}
+
+// Traces `label` and `text` (traced_text), or "(none)" for no text.
 void trace_wide(const char* label, const wchar_t* text)
 {
     if (!tracing())
         return;
-    unique_malloc<char> ansi(text != nullptr ? wide_to_ansi(text) : nullptr);
-    const char* shown = ansi ? ansi.get() : "(not in the ANSI code page)";
-    trace("%s%s", label, text == nullptr || *text == L'\0' ? "(none)" : shown);
+    if (text == nullptr || *text == L'\0') {
+        trace("%s(none)", label);
+        return;
+    }
+    unique_malloc<char> ansi;
+    trace("%s%s", label, traced_text(text, &ansi));
 }
 
 // Helpers of the command-line steps.
@@ -149,11 +159,10 @@ void trace_transform_entry(const wchar_t* entry, size_t length, const wchar_t* m
         return;
     wmemcpy(copy.get(), entry, length);
     copy.get()[length] = L'\0';
-    unique_malloc<char> entry_text(wide_to_ansi(copy.get())), made_text(made != nullptr ? wide_to_ansi(made) : nullptr);
-    const char* name = entry_text ? entry_text.get() : "(not in the ANSI code page)";
+    unique_malloc<char> entry_text, made_text;
+    const char* name = traced_text(copy.get(), &entry_text);
     if (made != nullptr)
-        trace("TRANSFORMS entry %s: the file in the current directory, %s", name,
-              made_text ? made_text.get() : "(not in the ANSI code page)");
+        trace("TRANSFORMS entry %s: the file in the current directory, %s", name, traced_text(made, &made_text));
     else
         trace("TRANSFORMS entry %s: left as given (no such file in the current directory)", name);
 }
@@ -1044,9 +1053,9 @@ DWORD run_system_installer(const SetupRun* run, const wchar_t* path, DWORD* inst
     request.lpParameters = parameters.get();
     request.nShow = SW_SHOWNORMAL;
     if (tracing()) {
-        unique_malloc<char> installer_text(wide_to_ansi(installer)), parameters_text(wide_to_ansi(parameters.get()));
-        trace("installer command line: \"%s\" %s", installer_text ? installer_text.get() : "(not in the ANSI code page)",
-              parameters_text ? parameters_text.get() : "(not in the ANSI code page)");
+        unique_malloc<char> installer_text, parameters_text;
+        trace("installer command line: \"%s\" %s", traced_text(installer, &installer_text),
+              traced_text(parameters.get(), &parameters_text));
     }
 
     // ShellExecuteExW may hand the request to COM; a failure here (COM set up
