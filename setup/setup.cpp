@@ -585,13 +585,6 @@ void choose_decoder_threads(lzma_mt* options)
           options->memlimit_threading >> 20);
 }
 
-// What the stream's index tells before decoding: the package's size and
-// its blocks. Known only for a stream that fills the payload exactly.
-struct StreamLayout {
-    uint64_t package_size = 0;  // 0: unknown
-    uint64_t blocks = 0;
-};
-
 // One variable-length integer of the stream's index at `*at`, before
 // `end` (seven bits a byte, the lowest first, at most nine bytes, in its
 // shortest form). False when it is cut or malformed.
@@ -630,23 +623,24 @@ bool block_header_agrees(const BYTE* bytes, uint64_t offset, uint64_t index_star
            (block.compressed_size == LZMA_VLI_UNKNOWN || block.compressed_size + stated == unpadded);
 }
 
-// Reads the index at the end of the stream in `bytes`:
+// The package's size, as the index at the end of the stream in `bytes`
+// tells it before decoding; 0 when it is unknown. The layout read:
 //   footer (12 bytes at the end): its backward size is the index's size
 //   index: 0x00, the number of blocks, then per block its unpadded and its
 //          decoded size, zeros to a multiple of 4 bytes, CRC32 of all that
 //   stream: header (12), the blocks (each padded to 4), index, footer
 // A payload that does not end in an index describing it whole (bytes after
 // the stream, stream padding, several streams, damage, sizes that the
-// blocks' headers contradict) leaves the layout unknown; the decoder
+// blocks' headers contradict) leaves the size unknown; the decoder
 // judges the stream.
-void read_stream_layout(const BYTE* bytes, DWORD size, StreamLayout* layout)
+uint64_t read_package_size(const BYTE* bytes, DWORD size)
 {
     lzma_stream_flags footer;
     if (size < 2 * LZMA_STREAM_HEADER_SIZE + 8 ||
         lzma_stream_footer_decode(&footer, bytes + size - LZMA_STREAM_HEADER_SIZE) != LZMA_OK ||
         footer.backward_size > size - 2 * LZMA_STREAM_HEADER_SIZE) {
         trace("package size unknown: the payload does not end in a stream index");
-        return;
+        return 0;
     }
     const BYTE* index = bytes + size - LZMA_STREAM_HEADER_SIZE - footer.backward_size;
     const BYTE* end = bytes + size - LZMA_STREAM_HEADER_SIZE - 4;  // where its CRC32 starts
@@ -670,11 +664,10 @@ void read_stream_layout(const BYTE* bytes, DWORD size, StreamLayout* layout)
     if (!whole || at != end || (end - index) % 4 != 0 || lzma_crc32(index, end - index, 0) != crc ||
         2 * LZMA_STREAM_HEADER_SIZE + blocks_size + footer.backward_size != size) {
         trace("package size unknown: the stream index does not describe the payload");
-        return;
+        return 0;
     }
-    layout->package_size = package_size;
-    layout->blocks = blocks;
     trace("package: %I64u bytes; blocks: %I64u", package_size, blocks);
+    return package_size;
 }
 
 // Decodes the xz stream in `bytes` into `file`, a megabyte in and out at a
@@ -981,10 +974,8 @@ DWORD extract_payload_resource(SetupRun* run, HMODULE module, LPCSTR type, LPCST
 
 DWORD extract_payload(SetupRun* run, const BYTE* bytes, DWORD size, DWORD* installer_exit_code)
 {
-    StreamLayout layout;
-    read_stream_layout(bytes, size, &layout);
     PackageFile package;
-    if (DWORD error = create_package_file(run, &package, layout.package_size))
+    if (DWORD error = create_package_file(run, &package, read_package_size(bytes, size)))
         return error;
     trace("package file: %s", package.path);
     if (DWORD error = decode_payload(run, bytes, size, package.handle.get()))
