@@ -14,8 +14,6 @@
 
 namespace {
 
-DWORD room_needed_mb = 0, room_free_mb = 0;
-
 // The folder the package is written to, for a person to read: the current
 // one with --xzdec, else the temporary one, without its closing backslash
 // (a drive's root keeps it). False when it cannot be had exactly.
@@ -67,7 +65,7 @@ void format_hint(const SetupRun* run, DWORD code, unique_hlocal<wchar_t>* hint)
     unique_malloc<wchar_t> wide_folder(ansi_to_wide(folder));
     if (!wide_folder)
         return;
-    DWORD_PTR inserts[3] = {reinterpret_cast<DWORD_PTR>(wide_folder.get()), room_needed_mb, room_free_mb};
+    DWORD_PTR inserts[3] = {reinterpret_cast<DWORD_PTR>(wide_folder.get()), run->room_needed_mb, run->room_free_mb};
     if (!format_string_resource(id, inserts, hint) || last_error_hint() != kHintNoRoom)
         return;
     // The full-disk step, and on a line of its own what the package needs.
@@ -103,12 +101,6 @@ wchar_t* join_paragraphs(const wchar_t* report, const wchar_t* hint)
 }
 
 }  // namespace
-
-void set_report_room(DWORD needed_mb, DWORD free_mb)
-{
-    room_needed_mb = needed_mb;
-    room_free_mb = free_mb;
-}
 
 DWORD show_error_report(const SetupRun* run, DWORD code)
 {

@@ -18,11 +18,8 @@ enum ReportHint : DWORD {
     kHintPathTooLong,     // the package's path would not fit
     kHintCommandTooLong,  // the installer's command line would not fit
     kHintOutOfMemory,     // the decoder's memory
-    kHintNoRoom,          // where the package is written, found before writing (set_report_room)
+    kHintNoRoom,          // where the package is written, found before writing (SetupRun's room)
 };
-
-// The room a package needed and found, in MB, for the hint of kHintNoRoom.
-void set_report_room(DWORD needed_mb, DWORD free_mb);
 
 // Ends a failed run: unless *run is quiet, shows the error box with the
 // title, `code`, the recorded source position (when the record holds

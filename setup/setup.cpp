@@ -443,9 +443,10 @@ DWORD megabytes(uint64_t bytes, bool round_up)
 
 // Refuses with 112, before anything is written, a package of `needed`
 // bytes (0: its size is unknown) that is larger than the room this user
-// has in `directory`. A room that cannot be read, or that reads as more
-// than the disk holds, refuses nothing: the package is decoded as it comes.
-DWORD check_room(const char* directory, uint64_t needed)
+// has in `directory`, and keeps both sizes in *run for the report. A room
+// that cannot be read, or that reads as more than the disk holds, refuses
+// nothing: the package is decoded as it comes.
+DWORD check_room(SetupRun* run, const char* directory, uint64_t needed)
 {
     if (needed == 0)
         return 0;
@@ -462,7 +463,8 @@ DWORD check_room(const char* directory, uint64_t needed)
     trace("free space in %s: %I64u bytes, for a package of %I64u", directory, available.QuadPart, needed);
     if (available.QuadPart >= needed)
         return 0;
-    set_report_room(megabytes(needed, true), megabytes(available.QuadPart, false));
+    run->room_needed_mb = megabytes(needed, true);
+    run->room_free_mb = megabytes(available.QuadPart, false);
     return RECORD_HINT(ERROR_DISK_FULL, kHintNoRoom);
 }
 
@@ -478,7 +480,7 @@ HANDLE create_new_package(const char* path)
 // process holds is left from an ended run, and is replaced. A package of
 // `needed` bytes (0: unknown) that the directory has no room for is refused
 // before any file is made.
-DWORD create_package_file(const SetupRun* run, PackageFile* package, uint64_t needed)
+DWORD create_package_file(SetupRun* run, PackageFile* package, uint64_t needed)
 {
     char* path = package->path;
     size_t directory_length = 0;
@@ -497,7 +499,7 @@ DWORD create_package_file(const SetupRun* run, PackageFile* package, uint64_t ne
             return RECORD_HINT(kErrorDoesNotFit, kHintPathTooLong);
         directory_length = length;
     }
-    if (DWORD error = check_room(path, needed))
+    if (DWORD error = check_room(run, path, needed))
         return error;
 
     // The preferred name; a name that would not fit in the path takes the

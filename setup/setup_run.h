@@ -12,6 +12,10 @@ struct SetupRun {
     bool xzdec = false;            // "--xzdec": only decode the package into the current directory
     // Set when the user cancelled the unpacking: the run ends with 1602 and no report.
     bool cancelled = false;
+    // The room a package needed and found, in MB, where it was refused
+    // for want of it (kHintNoRoom): the report's hint names both.
+    DWORD room_needed_mb = 0;
+    DWORD room_free_mb = 0;
     // The text appended to the installer's command line, or null when absent.
     wchar_t* installer_properties = nullptr;
     // The block of setup's own making that installer_properties lies in (it
