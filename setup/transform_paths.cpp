@@ -105,10 +105,11 @@ bool absolute_transform_paths(const wchar_t* properties, const wchar_t* director
                 while (entry_end < value_end && *entry_end != L';')
                     ++entry_end;
                 size_t length = static_cast<size_t>(entry_end - entry);
-                bool made = !kept_as_written(entry, length) &&
+                bool relative = !kept_as_written(entry, length);
+                bool made = relative &&
                             join_path(path, kTransformPathLimit + 1, directory, directory_length, entry, length) &&
                             check.is_file(path, check.context);
-                if (check.note != nullptr && length > 0 && !kept_as_written(entry, length))
+                if (check.note != nullptr && relative)
                     check.note(entry, length, made ? path : nullptr, check.context);
                 if (made) {
                     out.add(path, prefix + length);
