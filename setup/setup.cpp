@@ -672,6 +672,17 @@ uint64_t read_package_size(const BYTE* bytes, DWORD size)
     return package_size;
 }
 
+// Whether the user cancelled the unpacking in its window; if so, notes it
+// in *run and in the trace, with `when` it was seen.
+bool user_cancelled(SetupRun* run, const ProgressWindow& progress, const char* when)
+{
+    if (!progress.cancelled.load())
+        return false;
+    run->cancelled = true;
+    trace("cancelled by the user %s", when);
+    return true;
+}
+
 // Decodes the xz stream in `bytes` into `file`, a megabyte in and out at a
 // time, on as many threads as the stream's blocks allow. Only a stream the
 // decoder reports as ended counts as decoded; bytes after its end are
@@ -718,11 +729,8 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
     for (;;) {
         // Cancel stops the decoding at the next piece: the package file
         // goes, and nothing more is done.
-        if (progress.cancelled.load()) {
-            run->cancelled = true;
-            trace("cancelled by the user while unpacking");
+        if (user_cancelled(run, progress, "while unpacking"))
             return ERROR_INSTALL_USEREXIT;
-        }
         if (decoder.avail_in == 0 && remaining > 0) {
             DWORD chunk = remaining < kChunkSize ? remaining : kChunkSize;
             decoder.next_in = position;
@@ -760,11 +768,8 @@ DWORD decode_payload(SetupRun* run, const BYTE* bytes, DWORD size, HANDLE file)
         if (result == LZMA_STREAM_END) {
             // A Cancel pressed as the last piece was decoded still counts.
             progress_window_close(&progress);
-            if (progress.cancelled.load()) {
-                run->cancelled = true;
-                trace("cancelled by the user as the unpacking ended");
+            if (user_cancelled(run, progress, "as the unpacking ended"))
                 return ERROR_INSTALL_USEREXIT;
-            }
             trace("decoded in %I64u ms", GetTickCount64() - start);
             return 0;
         }
