@@ -71,10 +71,10 @@ endfunction()
 function(brackmoor_setup_package_check_inputs)
   get_property(count GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUTS)
   foreach(n RANGE 1 ${count})
-    foreach(field tool scripts dir option given path)
+    foreach(field tool scripts input_dir input given path)
       get_property(${field} GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUT_${n}_${field})
     endforeach()
-    brackmoor_setup_package_check_input("${tool}" "${scripts}" "${dir}" "${option}" "${given}" "${path}")
+    brackmoor_setup_package_check_input("${tool}" "${scripts}" "${input_dir}" "${input}" "${given}" "${path}")
   endforeach()
 endfunction()
 
@@ -166,17 +166,15 @@ function(brackmoor_setup_package target)
   # The package or payload is checked once configure has seen every
   # directory, so that one made by the build is known as such.
   if(DEFINED arg_MSI)
-    get_filename_component(package "${arg_MSI}" ABSOLUTE)
-    set(input MSI "${arg_MSI}" "${package}")
+    set(input MSI)
   elseif(DEFINED arg_PAYLOAD)
-    get_filename_component(payload "${arg_PAYLOAD}" ABSOLUTE)
-    set(input PAYLOAD "${arg_PAYLOAD}" "${payload}")
+    set(input PAYLOAD)
   endif()
   if(input)
-    list(GET input 0 option)
-    list(GET input 2 path)
+    set(given "${arg_${input}}")
+    get_filename_component(path "${given}" ABSOLUTE)
     # The full path goes into the build files: its folders must be fit too.
-    brackmoor_setup_package_check(path ${option} "${path}")
+    brackmoor_setup_package_check(path ${input} "${path}")
     get_property(count GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUTS)
     if(NOT count)
       set(count 0)
@@ -184,13 +182,9 @@ function(brackmoor_setup_package target)
     endif()
     math(EXPR count "${count} + 1")
     set_property(GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUTS ${count})
-    foreach(field tool scripts option)
+    foreach(field tool scripts input_dir input given path)
       set_property(GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUT_${count}_${field} "${${field}}")
     endforeach()
-    set_property(GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUT_${count}_dir "${CMAKE_CURRENT_SOURCE_DIR}")
-    list(GET input 1 given)
-    set_property(GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUT_${count}_given "${given}")
-    set_property(GLOBAL PROPERTY BRACKMOOR_SETUP_PACKAGE_INPUT_${count}_path "${path}")
   endif()
   if(DEFINED arg_TIMESTAMP)
     brackmoor_setup_package_check(url TIMESTAMP "${arg_TIMESTAMP}")
@@ -235,18 +229,18 @@ function(brackmoor_setup_package target)
       set(layout --lzma2=preset=9e,dict=8MiB --block-size=8MiB --threads=0)
     endif()
     add_custom_command(OUTPUT ${bytes}
-      COMMAND ${scripts}/check-input ${tool} package MSI ${package}
-      COMMAND ${BRACKMOOR_XZ} --format=xz --check=crc64 ${layout} --stdout ${package} > ${bytes}
+      COMMAND ${scripts}/check-input ${tool} package MSI ${path}
+      COMMAND ${BRACKMOOR_XZ} --format=xz --check=crc64 ${layout} --stdout ${path} > ${bytes}
       DEPENDS ${digest} VERBATIM)
     # The version block's lines, from the package as it is built.
     add_custom_command(OUTPUT ${version_lines}
       COMMAND sh -c "\"$0\" \"$1\" version-defines MSI \"$2\" \"$3\" > \"$4.new\" && mv \"$4.new\" \"$4\""
-              ${scripts}/check-input ${tool} ${package} "${arg_VERSION}" ${version_lines}
+              ${scripts}/check-input ${tool} ${path} "${arg_VERSION}" ${version_lines}
       DEPENDS ${digest} VERBATIM)
   else()
     brackmoor_write_file(${version_lines} "${defines}")
     if(DEFINED arg_PAYLOAD)
-      set(bytes ${payload})
+      set(bytes ${path})
       list(APPEND depends ${digest})
     endif()
   endif()

@@ -64,8 +64,7 @@ version_of() { wrestool -x --raw --type=16 "$1" | perl "$root/tests/tools/versio
 [ "$(version_of "$work/BrackmoorVC.exe")" = "65535.0.10.65534 65535.0.10.65534 65535.0.10.65534 65535.0.10.65534" ] \
   || { echo "launcher --version: $(version_of "$work/BrackmoorVC.exe")" >&2; exit 1; }
 
-# A package that declares 3.1.2: its setups carry 3.1.2.0, without a word;
-# a --version of another number is taken, with one warning line.
+# A package that declares 3.1.2: its setups carry 3.1.2.0, without a word.
 mkdir "$work/versioned"
 cp "$root/tests/package/readme.txt" "$work/versioned/"
 (cd "$work/versioned" && wixl -o versioned.msi "$root/tests/fixtures/versioned-package.wxs")
@@ -76,23 +75,24 @@ for arch in x64 x86; do
     || fail "$arch, the package's version 3.1.2: $(version_of "$work/v-$arch.exe")"
   [ ! -s "$work/v-$arch.err" ] || { cat "$work/v-$arch.err" >&2; fail "$arch: a warning for the package's own version"; }
 done
-"$root/scripts/make-setup" --msi "$versioned" --version 3.1.2.7 --out "$work/v-given.exe" >/dev/null 2>"$work/v-given.err"
-[ "$(version_of "$work/v-given.exe")" = "3.1.2.7 3.1.2.7 3.1.2.7 3.1.2.7" ] \
-  || fail "--version 3.1.2.7 over the package's 3.1.2: $(version_of "$work/v-given.exe")"
-[ "$(cat "$work/v-given.err")" = \
-  "make-setup: warning: --version 3.1.2.7 is not the package's ProductVersion 3.1.2; the programs carry 3.1.2.7" ] \
-  || { cat "$work/v-given.err" >&2; fail "--version 3.1.2.7: not the one warning line"; }
-# A --version of fewer numbers is padded as the package's is: 3.1.2 is the
-# package's own, 3.1 is another.
-"$root/scripts/make-setup" --msi "$versioned" --version 3.1.2 --out "$work/v-same.exe" >/dev/null 2>"$work/v-same.err"
-[ "$(version_of "$work/v-same.exe")" = "3.1.2.0 3.1.2.0 3.1.2.0 3.1.2.0" ] && [ ! -s "$work/v-same.err" ] \
-  || { cat "$work/v-same.err" >&2; fail "--version 3.1.2 over the package's 3.1.2: $(version_of "$work/v-same.exe")"; }
-"$root/scripts/make-setup" --msi "$versioned" --version 3.1 --out "$work/v-short.exe" >/dev/null 2>"$work/v-short.err"
-[ "$(version_of "$work/v-short.exe")" = "3.1.0.0 3.1.0.0 3.1.0.0 3.1.0.0" ] \
-  || fail "--version 3.1: $(version_of "$work/v-short.exe")"
-[ "$(cat "$work/v-short.err")" = \
-  "make-setup: warning: --version 3.1 is not the package's ProductVersion 3.1.2; the programs carry 3.1.0.0" ] \
-  || { cat "$work/v-short.err" >&2; fail "--version 3.1: not the one warning line"; }
+# A --version of another number is taken, with one warning line; one of
+# fewer numbers is padded as the package's is (3.1.2 is the package's own,
+# 3.1 is another). Each case: the --version, the version the programs
+# carry, and the warning (empty: none).
+for case in "3.1.2.7|3.1.2.7|--version 3.1.2.7 is not the package's ProductVersion 3.1.2; the programs carry 3.1.2.7" \
+            "3.1.2|3.1.2.0|" \
+            "3.1|3.1.0.0|--version 3.1 is not the package's ProductVersion 3.1.2; the programs carry 3.1.0.0"; do
+  IFS='|' read -r given carried warning <<<"$case"
+  "$root/scripts/make-setup" --msi "$versioned" --version "$given" --out "$work/v-$given.exe" >/dev/null 2>"$work/v-$given.err"
+  [ "$(version_of "$work/v-$given.exe")" = "$carried $carried $carried $carried" ] \
+    || fail "--version $given over the package's 3.1.2: $(version_of "$work/v-$given.exe")"
+  if [ -z "$warning" ]; then
+    [ ! -s "$work/v-$given.err" ] || { cat "$work/v-$given.err" >&2; fail "--version $given: a warning for the package's own version"; }
+  else
+    [ "$(cat "$work/v-$given.err")" = "make-setup: warning: $warning" ] \
+      || { cat "$work/v-$given.err" >&2; fail "--version $given: not the one warning line"; }
+  fi
+done
 
 # Byte for byte the same as the first, the version given before included,
 # whatever the number of processors that compressed it.
