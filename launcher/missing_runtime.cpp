@@ -283,11 +283,9 @@ int show_missing_runtime_box(const CandidateOutcome (&outcomes)[kCandidateCount]
     unique_hlocal<wchar_t> first(format_resource_text(IDS_MISSING_RUNTIME, inserts));
     if (!first)
         return 0;
-    size_t size = (wcslen(first.get()) + 1) * sizeof(wchar_t);
-    unique_malloc<wchar_t> text(static_cast<wchar_t*>(malloc(size)));
+    unique_malloc<wchar_t> text(_wcsdup(first.get()));
     if (!text)
         return show_message(first.get(), title, MB_ICONERROR);
-    memcpy(text.get(), first.get(), size);
 
     // The rest as far as it can be formed: a line that cannot is left out.
     append_piece(&text, L"\r\n\r\n", format_resource_text(IDS_SEARCH_HEADING, nullptr));
