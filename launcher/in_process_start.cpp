@@ -35,7 +35,10 @@ public:
         if (unset_)
             return true;
         value_.reset(static_cast<wchar_t*>(malloc(sizeof(wchar_t) * size)));
-        return value_ && GetEnvironmentVariableW(L"PATH", value_.get(), size) < size;
+        if (value_ && GetEnvironmentVariableW(L"PATH", value_.get(), size) == size - 1)
+            return true;
+        value_.reset();  // nothing read: nothing to put back
+        return false;
     }
     // Keeps PATH as it is now.
     void keep() { kept_ = true; }
