@@ -35,7 +35,10 @@ public:
         if (unset_)
             return true;
         value_.reset(static_cast<wchar_t*>(malloc(sizeof(wchar_t) * size)));
-        return value_ && GetEnvironmentVariableW(L"PATH", value_.get(), size) < size;
+        if (value_ && GetEnvironmentVariableW(L"PATH", value_.get(), size) == size - 1)
+            return true;
+        value_.reset();  // nothing read: nothing to put back
+        return false;
     }
     // Keeps PATH as it is now.
     void keep() { kept_ = true; }
@@ -130,6 +133,36 @@ void trace_exception(JNIEnv* env)
         jni_function<ReleaseStringUTFCharsFunction>(env, kReleaseStringUTFChars)(env, text, words);
 }
 
+// The application's `arguments` (may be null) split as CommandLineToArgvW
+// splits the arguments after a program name: a placeholder name goes in
+// front, so the first argument follows the rules of the others, as it
+// does when java.exe splits the same text in the external start. *split
+// holds the placeholder and the *count - 1 arguments (nothing, with
+// *count 0, for no arguments). Returns 0 or the failing step's code
+// (ERROR_NOT_ENOUGH_MEMORY for a copy that found no memory).
+DWORD split_application_arguments(const char* arguments, unique_hlocal<wchar_t*>* split, int* count)
+{
+    *count = 0;
+    if (arguments == nullptr || *arguments == '\0')
+        return 0;
+    size_t placeholder = sizeof kPlaceholderProgram - 1, length = strlen(arguments);
+    unique_malloc<char> line(static_cast<char*>(malloc(placeholder + length + 1)));
+    if (!line)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    memcpy(line.get(), kPlaceholderProgram, placeholder);
+    memcpy(line.get() + placeholder, arguments, length + 1);
+    unique_malloc<wchar_t> wide(ansi_to_wide(line.get()));
+    if (!wide)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    line.reset();
+    split->reset(CommandLineToArgvW(wide.get(), count));
+    if (!*split) {
+        *count = 0;
+        return GetLastError();
+    }
+    return 0;
+}
+
 // Calls main(String[]) of the application with the host's application
 // arguments, once the VM exists. Returns 0 once main has been called, or
 // kMainClassMissing, kNoMainMethod or kMainNotReached; the trace says which
@@ -158,36 +191,11 @@ DWORD run_main(HostContext* host, JNIEnv* env, SearchStep* step)
         return kMainNotReached;
     }
 
-    // The arguments, split as CommandLineToArgvW splits the arguments after
-    // a program name: a placeholder name goes in front and is dropped, so
-    // the first argument follows the rules of the others, as it does when
-    // java.exe splits the same text in the external start.
     int count = 0;
     unique_hlocal<wchar_t*> split;
-    const char* application_arguments = host->application_arguments;
-    if (application_arguments != nullptr && *application_arguments != '\0') {
-        size_t placeholder = sizeof kPlaceholderProgram - 1, length = strlen(application_arguments);
-        unique_malloc<char> line(static_cast<char*>(malloc(placeholder + length + 1)));
-        if (!line) {
-            trace_result(ERROR_NOT_ENOUGH_MEMORY, "the application's arguments not split: main not reached");
-            return kMainNotReached;
-        }
-        memcpy(line.get(), kPlaceholderProgram, placeholder);
-        memcpy(line.get() + placeholder, application_arguments, length + 1);
-        unique_malloc<wchar_t> wide(ansi_to_wide(line.get()));
-        if (!wide) {
-            trace_result(ERROR_NOT_ENOUGH_MEMORY, "the application's arguments not split: main not reached");
-            return kMainNotReached;
-        }
-        line.reset();
-        split.reset(CommandLineToArgvW(wide.get(), &count));
-        if (!split) {
-            count = 0;
-            if (DWORD error = GetLastError()) {
-                trace_result(error, "the application's arguments not split: main not reached");
-                return kMainNotReached;
-            }
-        }
+    if (DWORD error = split_application_arguments(host->application_arguments, &split, &count)) {
+        trace_result(error, "the application's arguments not split: main not reached");
+        return kMainNotReached;
     }
     int first = count > 0 ? 1 : 0;  // past the placeholder
     jobjectArray arguments =

@@ -216,6 +216,29 @@ wchar_t* candidate_line(int number, const CandidateOutcome& outcome)
     return format_resource_text(IDS_SEARCH_LINE_PATH, inserts, 1u << 1 | 1u << 2 | 1u << 3);
 }
 
+// Copies `text` (null: none) into `field` whole, or leaves the field empty
+// when it does not fit: a path cut short would name another file.
+template <size_t Size>
+void copy_whole(char (&field)[Size], const char* text)
+{
+    size_t length = text != nullptr ? strlen(text) : 0;
+    if (length >= Size)
+        length = 0;
+    memcpy(field, text != nullptr ? text : "", length);
+    field[length] = '\0';
+}
+
+// Copies as much of `text` into `field` as fits.
+template <size_t Size>
+void copy_cut(char (&field)[Size], const char* text)
+{
+    size_t length = strlen(text);
+    if (length >= Size)
+        length = Size - 1;
+    memcpy(field, text, length);
+    field[length] = '\0';
+}
+
 }  // namespace
 
 void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code, const char* file)
@@ -224,11 +247,7 @@ void note_outcome(CandidateOutcome* outcome, UINT reason, DWORD code, const char
         return;
     outcome->reason = reason;
     outcome->code = code;
-    size_t length = file != nullptr ? strlen(file) : 0;
-    if (length > MAX_PATH)
-        length = 0;
-    memcpy(outcome->file, file != nullptr ? file : "", length);
-    outcome->file[length] = '\0';
+    copy_whole(outcome->file, file);
 }
 
 void note_version_outcome(CandidateOutcome* outcome, UINT reason, const char* version, unsigned bound)
@@ -236,11 +255,7 @@ void note_version_outcome(CandidateOutcome* outcome, UINT reason, const char* ve
     if (weight(reason) <= weight(outcome->reason))
         return;
     note_outcome(outcome, reason);
-    size_t length = strlen(version);
-    if (length > kLongestJavaVersion)
-        length = kLongestJavaVersion;
-    memcpy(outcome->version, version, length);
-    outcome->version[length] = '\0';
+    copy_cut(outcome->version, version);
     outcome->bound = bound;
 }
 
@@ -251,26 +266,14 @@ void note_vm_failure(CandidateOutcome* outcome, const char* library, long result
         return;
     outcome->reason = IDS_REASON_VM_FAILED;
     outcome->code = 0;
-    size_t length = strlen(library);
-    if (length > MAX_PATH)
-        length = 0;
-    memcpy(outcome->library, library, length);
-    outcome->library[length] = '\0';
+    copy_whole(outcome->library, library);
     outcome->vm_result = result;
-    length = strlen(words);
-    if (length >= sizeof outcome->vm_words)
-        length = sizeof outcome->vm_words - 1;
-    memcpy(outcome->vm_words, words, length);
-    outcome->vm_words[length] = '\0';
+    copy_cut(outcome->vm_words, words);
 }
 
 void note_place(CandidateOutcome* outcome, const char* path)
 {
-    size_t length = path != nullptr ? strlen(path) : 0;
-    if (length > MAX_PATH)
-        length = 0;
-    memcpy(outcome->path, path != nullptr ? path : "", length);
-    outcome->path[length] = '\0';
+    copy_whole(outcome->path, path);
 }
 
 int show_missing_runtime_box(const CandidateOutcome (&outcomes)[kCandidateCount], const char* title)
@@ -280,11 +283,9 @@ int show_missing_runtime_box(const CandidateOutcome (&outcomes)[kCandidateCount]
     unique_hlocal<wchar_t> first(format_resource_text(IDS_MISSING_RUNTIME, inserts));
     if (!first)
         return 0;
-    size_t size = (wcslen(first.get()) + 1) * sizeof(wchar_t);
-    unique_malloc<wchar_t> text(static_cast<wchar_t*>(malloc(size)));
+    unique_malloc<wchar_t> text(_wcsdup(first.get()));
     if (!text)
         return show_message(first.get(), title, MB_ICONERROR);
-    memcpy(text.get(), first.get(), size);
 
     // The rest as far as it can be formed: a line that cannot is left out.
     append_piece(&text, L"\r\n\r\n", format_resource_text(IDS_SEARCH_HEADING, nullptr));

@@ -180,13 +180,11 @@ int show_refused_options_box(const FileJvmOptions* options, const char* runtime,
     unique_hlocal<wchar_t> first(format_resource_text(IDS_OPTIONS_REFUSED, inserts));
     if (!first)
         return 0;
-    unique_malloc<wchar_t> text(static_cast<wchar_t*>(calloc(1, sizeof(wchar_t))));
-    append_text(&text, L"", first.get());
+    unique_malloc<wchar_t> text(_wcsdup(first.get()));
 
     // The VM's first lines, without the empty ones.
-    unique_malloc<char> copy(static_cast<char*>(malloc(strlen(words) + 1)));
+    unique_malloc<char> copy(_strdup(words));
     if (copy) {
-        memcpy(copy.get(), words, strlen(words) + 1);
         const wchar_t* separator = L"\r\n\r\n";
         int lines = 0;
         for (char* line = strtok(copy.get(), "\r\n"); line != nullptr && lines < kShownWordLines;

@@ -48,9 +48,13 @@ DWORD parent_is_same_image(const char* own_path, bool* is_same)
 
 bool is_runtime_host(const char* own_path, const char* command_tail)
 {
+    // The command tail first: a start by the user, which has no channel
+    // option, then takes no process snapshot.
+    if (!begins_with_channel_option(command_tail))
+        return false;
     bool is_same = false;
     parent_is_same_image(own_path, &is_same);
-    return is_same && begins_with_channel_option(command_tail);
+    return is_same;
 }
 
 namespace {

@@ -95,11 +95,7 @@ wchar_t* prompt_with_report(const char* report)
     unique_hlocal<wchar_t> paragraph(format_resource_text(IDS_CRASH_REPORT, report_inserts));
     if (!prompt || !paragraph)
         return nullptr;
-    size_t length = wcslen(prompt.get()) + 1;
-    unique_malloc<wchar_t> text(static_cast<wchar_t*>(malloc(length * sizeof(wchar_t))));
-    if (!text)
-        return nullptr;
-    wmemcpy(text.get(), prompt.get(), length);
+    unique_malloc<wchar_t> text(_wcsdup(prompt.get()));
     append_text(&text, L"\r\n\r\n", paragraph.get());
     return text.release();
 }
