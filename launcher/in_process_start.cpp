@@ -13,6 +13,7 @@
 #include "java_start.h"
 #include "jni_subset.h"
 #include "jvm_options.h"
+#include "library_function.h"
 #include "outside_options.h"
 #include "owners.h"
 #include "path_join.h"
@@ -270,8 +271,7 @@ DWORD start_vm_in_process(HostContext* host, const char* jvm_library, const char
     unique_hmodule library(LoadLibraryA(jvm_library));
     if (!library)
         return GetLastError();
-    auto create = reinterpret_cast<CreateJavaVMFunction>(
-        reinterpret_cast<void*>(GetProcAddress(library.get(), "JNI_CreateJavaVM")));
+    auto create = library_function<CreateJavaVMFunction>(library.get(), "JNI_CreateJavaVM");
     if (create == nullptr)
         return GetLastError();
 

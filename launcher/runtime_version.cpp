@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "java_version.h"
+#include "library_function.h"
 #include "owners.h"
 #include "path_join.h"
 #include "resource.h"
@@ -46,9 +47,9 @@ bool resource_version(const char* file, JavaVersion* version)
     unique_hmodule library(LoadLibraryExA("version.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (!library)
         return false;
-    auto size_of = reinterpret_cast<SizeFunction>(reinterpret_cast<void*>(GetProcAddress(library.get(), "GetFileVersionInfoSizeA")));
-    auto info_of = reinterpret_cast<InfoFunction>(reinterpret_cast<void*>(GetProcAddress(library.get(), "GetFileVersionInfoA")));
-    auto query = reinterpret_cast<QueryFunction>(reinterpret_cast<void*>(GetProcAddress(library.get(), "VerQueryValueA")));
+    auto size_of = library_function<SizeFunction>(library.get(), "GetFileVersionInfoSizeA");
+    auto info_of = library_function<InfoFunction>(library.get(), "GetFileVersionInfoA");
+    auto query = library_function<QueryFunction>(library.get(), "VerQueryValueA");
     if (size_of == nullptr || info_of == nullptr || query == nullptr)
         return false;
     DWORD ignored = 0;

@@ -11,6 +11,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "library_function.h"
 #include "owners.h"
 #include "processes.h"
 #include "program_name.h"
@@ -52,12 +53,9 @@ DpiFunctions dpi_functions()
     DpiFunctions f{};
     if (user32 == nullptr)
         return f;
-    f.dpi_for_window = reinterpret_cast<decltype(f.dpi_for_window)>(
-        reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
-    f.parameters_for_dpi = reinterpret_cast<decltype(f.parameters_for_dpi)>(
-        reinterpret_cast<void*>(GetProcAddress(user32, "SystemParametersInfoForDpi")));
-    f.adjust_for_dpi = reinterpret_cast<decltype(f.adjust_for_dpi)>(
-        reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+    f.dpi_for_window = library_function<decltype(f.dpi_for_window)>(user32, "GetDpiForWindow");
+    f.parameters_for_dpi = library_function<decltype(f.parameters_for_dpi)>(user32, "SystemParametersInfoForDpi");
+    f.adjust_for_dpi = library_function<decltype(f.adjust_for_dpi)>(user32, "AdjustWindowRectExForDpi");
     return f;
 }
 
@@ -231,9 +229,7 @@ DWORD WINAPI window_thread(void* parameter)
     // there is no window, and the work goes on without it.
     using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     unique_hmodule comctl32(LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-    auto init_common_controls = comctl32 ? reinterpret_cast<InitFunction>(reinterpret_cast<void*>(
-                                               GetProcAddress(comctl32.get(), "InitCommonControlsEx")))
-                                         : nullptr;
+    auto init_common_controls = comctl32 ? library_function<InitFunction>(comctl32.get(), "InitCommonControlsEx") : nullptr;
     if (init_common_controls == nullptr)
         return 0;
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};

@@ -20,6 +20,7 @@
 #include "error_report.h"
 #include "exact_ansi.h"
 #include "last_error.h"
+#include "library_function.h"
 #include "message_text.h"
 #include "owners.h"
 #include "path_join.h"
@@ -1107,8 +1108,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // DLLs load from the system directory only, never from the download
     // folder beside setup.exe. Looked up at run time: older systems lack it.
     using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    auto set_default_dll_directories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "SetDefaultDllDirectories")));
+    auto set_default_dll_directories = library_function<SetDefaultDllDirectoriesFunction>(GetModuleHandleA("kernel32"), "SetDefaultDllDirectories");
     if (set_default_dll_directories != nullptr)
         set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
