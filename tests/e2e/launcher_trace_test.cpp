@@ -14,20 +14,12 @@
 
 namespace {
 
-class Trace : public testing::Test {
+class Trace : public LauncherFolders {
 protected:
-    void SetUp() override
-    {
-        launcher_ = copy_program(L"BrackmoorVC.exe", app_.path(), L"BrackmoorVC.exe");
-        ASSERT_FALSE(launcher_.empty());
-        log_ = data_.path() + L"\\runtime.log";
-        trace_ = data_.path() + L"\\trace.log";
-    }
-
     // A run as the user starts it; `trace` null leaves the variable unset.
     ProgramRun launcher_run(const wchar_t* trace)
     {
-        ProgramRun run = launcher_as_started(launcher_, L"arg", data_.path(), log_);
+        ProgramRun run = LauncherFolders::launcher_run(L"arg");
         run.set_environment.push_back({L"TEMP", temp_.path()});
         run.set_environment.push_back({L"TMP", temp_.path()});
         if (trace != nullptr)
@@ -52,10 +44,8 @@ protected:
         return lines;
     }
 
-    std::string app(const char* tail = "") { return utf8_of(app_.path()) + tail; }
-
-    TemporaryDirectory app_, data_, temp_;
-    std::wstring launcher_, log_, trace_;
+    TemporaryDirectory temp_;
+    std::wstring trace_ = data_.path() + L"\\trace.log";
 };
 
 // Position of the first line matching `pattern` at or after `from`, or -1.
