@@ -18,14 +18,6 @@ namespace {
 
 const wchar_t kRegistration[] = L"Software\\JavaSoft\\Java Runtime Environment";
 
-int count(const std::vector<std::string>& rows, const std::string& key)
-{
-    int n = 0;
-    for (const std::string& row : rows)
-        n += row.compare(0, key.size(), key) == 0 ? 1 : 0;
-    return n;
-}
-
 void set_registration(HKEY root, const wchar_t* version, const wchar_t* runtime_lib, const wchar_t* java_home,
                       DWORD home_type = REG_SZ)
 {

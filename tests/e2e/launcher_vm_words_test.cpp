@@ -17,11 +17,6 @@
 
 namespace {
 
-int count(const std::vector<std::string>& rows, const std::string& key)
-{
-    return static_cast<int>(rows_after(rows, key).size());
-}
-
 // `text` with every "{name}" of `names` replaced by its value.
 std::string filled(std::string text, const std::vector<std::pair<std::string, std::string>>& names)
 {
