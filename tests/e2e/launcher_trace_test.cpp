@@ -11,6 +11,7 @@
 #include "java_homes.h"
 #include "launcher_run.h"
 #include "programs.h"
+#include "trace_lines.h"
 
 namespace {
 
@@ -27,21 +28,12 @@ protected:
         return run;
     }
 
-    // The trace's lines without their heads, each checked for the head:
-    // a time, the process id and the role. The head is matched alone:
-    // std::regex recurses once a character, and a line can be 32 K long.
+    // The trace's lines without their heads, each checked for the head: a
+    // time and the process id, followed by the role, which the line keeps.
     std::vector<std::string> traced(const std::wstring& path = L"")
     {
-        static const std::regex head(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(\d+)\] (supervisor|host): )");
-        std::vector<std::string> lines;
-        for (const std::string& row : log_rows(path.empty() ? trace_ : path)) {
-            std::smatch parts;
-            std::string start = row.substr(0, 64);
-            EXPECT_TRUE(std::regex_search(start, parts, head, std::regex_constants::match_continuous)) << row;
-            if (!parts.empty())
-                lines.push_back(parts[2].str() + ": " + row.substr(parts[0].length()));
-        }
-        return lines;
+        static const std::regex head(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] (?=(supervisor|host): ))");
+        return trace_lines(path.empty() ? trace_ : path, head);
     }
 
     TemporaryDirectory temp_;
@@ -56,19 +48,6 @@ int find_line(const std::vector<std::string>& lines, const std::string& pattern,
         if (std::regex_match(lines[i], wanted))
             return i;
     return -1;
-}
-
-std::string dump(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
-std::string escaped(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
 TEST_F(Trace, WithoutARuntimeEveryCandidateIsWrittenWithItsCode)
