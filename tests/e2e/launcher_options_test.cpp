@@ -74,17 +74,8 @@ std::vector<std::string> options(int count)
     return out;
 }
 
-class OptionsFiles : public testing::Test {
+class OptionsFiles : public LauncherFolders {
 protected:
-    void SetUp() override
-    {
-        launcher_ = copy_program(L"BrackmoorVC.exe", app_.path(), L"BrackmoorVC.exe");
-        ASSERT_FALSE(launcher_.empty());
-        log_ = data_.path() + L"\\runtime.log";
-        installed_ = app_.path() + L"\\BrackmoorVC.vmoptions";
-        user_folder_ = data_.path() + L"\\Brackmoor VC";
-    }
-
     void lay_out(Start start)
     {
         ASSERT_TRUE(make_java_home(app_.path() + L"\\jre", start == kInProcess ? kClientJvm : kJavawExe));
@@ -95,8 +86,7 @@ protected:
     // follow as main received them.
     std::vector<std::string> run_and_receive(Start start)
     {
-        ProgramRun run = launcher_as_started(launcher_, L"one \"two words\"", data_.path(), log_);
-        CompletedRun done = run_program(run, {}, 60000);
+        CompletedRun done = run_program(launcher_run(L"one \"two words\""), {}, 60000);
         EXPECT_TRUE(done.ended) << done.failure;
         EXPECT_EQ(done.exit_code, 0u);
         std::vector<std::string> rows = log_rows(log_);
@@ -125,8 +115,7 @@ protected:
         return all;
     }
 
-    TemporaryDirectory app_, data_;
-    std::wstring launcher_, log_, installed_, user_folder_;
+    std::wstring installed_ = app_.path() + L"\\BrackmoorVC.vmoptions", user_folder_ = data_.path() + L"\\Brackmoor VC";
 };
 
 struct FileCase {

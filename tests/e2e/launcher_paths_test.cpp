@@ -18,11 +18,6 @@ namespace {
 
 const wchar_t kRegistration[] = L"Software\\JavaSoft\\Java Runtime Environment";
 
-int count(const std::vector<std::string>& rows, const std::string& key)
-{
-    return static_cast<int>(rows_after(rows, key).size());
-}
-
 class LauncherPaths : public testing::Test {
 protected:
     void SetUp() override { clear_registrations(); }

@@ -18,14 +18,6 @@ namespace {
 
 const wchar_t kRegistration[] = L"Software\\JavaSoft\\Java Runtime Environment";
 
-int count(const std::vector<std::string>& rows, const std::string& key)
-{
-    int n = 0;
-    for (const std::string& row : rows)
-        n += row.compare(0, key.size(), key) == 0 ? 1 : 0;
-    return n;
-}
-
 void set_registration(HKEY root, const wchar_t* version, const wchar_t* runtime_lib, const wchar_t* java_home,
                       DWORD home_type = REG_SZ)
 {
@@ -40,15 +32,12 @@ void set_registration(HKEY root, const wchar_t* version, const wchar_t* runtime_
                         static_cast<DWORD>((wcslen(java_home) + 1) * sizeof(wchar_t)));
 }
 
-class Launcher : public testing::Test {
+class Launcher : public LauncherFolders {
 protected:
     void SetUp() override
     {
         clear_registrations();
-        launcher_ = copy_program(L"BrackmoorVC.exe", app_.path(), L"BrackmoorVC.exe");
-        ASSERT_FALSE(launcher_.empty());
-        log_ = data_.path() + L"\\runtime.log";
-        lock_ = data_.path() + L"\\Brackmoor VC\\.lock";
+        LauncherFolders::SetUp();
     }
     void TearDown() override { clear_registrations(); }
 
@@ -58,15 +47,6 @@ protected:
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\JavaSoft");
     }
 
-    // A run of the launcher as the user starts it, with arguments.
-    ProgramRun launcher_run(const std::wstring& arguments = L"")
-    {
-        return launcher_as_started(launcher_, arguments, data_.path(), log_);
-    }
-    void set(ProgramRun& run, const wchar_t* name, const std::wstring& value)
-    {
-        run.set_environment.push_back({name, value});
-    }
     // A run whose application crashes once (lock file, exit code 3), with
     // the Java home `parts` beside the launcher.
     ProgramRun crashing_once_run(unsigned parts, const std::wstring& arguments)
@@ -79,11 +59,8 @@ protected:
         return run;
     }
 
-    std::vector<std::string> rows() { return log_rows(log_); }
-    std::string app(const char* tail = "") { return utf8_of(app_.path()) + tail; }
-
-    TemporaryDirectory app_, data_, other_;
-    std::wstring launcher_, log_, lock_;
+    TemporaryDirectory other_;
+    std::wstring lock_ = data_.path() + L"\\Brackmoor VC\\.lock";
 };
 
 TEST_F(Launcher, RuntimeBesideTheLauncherRunsTheApplicationInProcess)

@@ -11,23 +11,16 @@
 #include "java_homes.h"
 #include "launcher_run.h"
 #include "programs.h"
+#include "trace_lines.h"
 
 namespace {
 
-class Trace : public testing::Test {
+class Trace : public LauncherFolders {
 protected:
-    void SetUp() override
-    {
-        launcher_ = copy_program(L"BrackmoorVC.exe", app_.path(), L"BrackmoorVC.exe");
-        ASSERT_FALSE(launcher_.empty());
-        log_ = data_.path() + L"\\runtime.log";
-        trace_ = data_.path() + L"\\trace.log";
-    }
-
     // A run as the user starts it; `trace` null leaves the variable unset.
     ProgramRun launcher_run(const wchar_t* trace)
     {
-        ProgramRun run = launcher_as_started(launcher_, L"arg", data_.path(), log_);
+        ProgramRun run = LauncherFolders::launcher_run(L"arg");
         run.set_environment.push_back({L"TEMP", temp_.path()});
         run.set_environment.push_back({L"TMP", temp_.path()});
         if (trace != nullptr)
@@ -35,27 +28,16 @@ protected:
         return run;
     }
 
-    // The trace's lines without their heads, each checked for the head:
-    // a time, the process id and the role. The head is matched alone:
-    // std::regex recurses once a character, and a line can be 32 K long.
+    // The trace's lines without their heads, each checked for the head: a
+    // time and the process id, followed by the role, which the line keeps.
     std::vector<std::string> traced(const std::wstring& path = L"")
     {
-        static const std::regex head(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(\d+)\] (supervisor|host): )");
-        std::vector<std::string> lines;
-        for (const std::string& row : log_rows(path.empty() ? trace_ : path)) {
-            std::smatch parts;
-            std::string start = row.substr(0, 64);
-            EXPECT_TRUE(std::regex_search(start, parts, head, std::regex_constants::match_continuous)) << row;
-            if (!parts.empty())
-                lines.push_back(parts[2].str() + ": " + row.substr(parts[0].length()));
-        }
-        return lines;
+        static const std::regex head(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] (?=(supervisor|host): ))");
+        return trace_lines(path.empty() ? trace_ : path, head);
     }
 
-    std::string app(const char* tail = "") { return utf8_of(app_.path()) + tail; }
-
-    TemporaryDirectory app_, data_, temp_;
-    std::wstring launcher_, log_, trace_;
+    TemporaryDirectory temp_;
+    std::wstring trace_ = data_.path() + L"\\trace.log";
 };
 
 // Position of the first line matching `pattern` at or after `from`, or -1.
@@ -66,19 +48,6 @@ int find_line(const std::vector<std::string>& lines, const std::string& pattern,
         if (std::regex_match(lines[i], wanted))
             return i;
     return -1;
-}
-
-std::string dump(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
-std::string escaped(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
 TEST_F(Trace, WithoutARuntimeEveryCandidateIsWrittenWithItsCode)

@@ -17,11 +17,6 @@
 
 namespace {
 
-int count(const std::vector<std::string>& rows, const std::string& key)
-{
-    return static_cast<int>(rows_after(rows, key).size());
-}
-
 // `text` with every "{name}" of `names` replaced by its value.
 std::string filled(std::string text, const std::vector<std::pair<std::string, std::string>>& names)
 {
@@ -31,40 +26,31 @@ std::string filled(std::string text, const std::vector<std::pair<std::string, st
     return text;
 }
 
-class VmWords : public testing::Test {
+class VmWords : public LauncherFolders {
 protected:
     void SetUp() override
     {
-        launcher_ = copy_program(L"BrackmoorVC.exe", app_.path(), L"BrackmoorVC.exe");
-        ASSERT_FALSE(launcher_.empty());
-        log_ = data_.path() + L"\\runtime.log";
-        trace_ = data_.path() + L"\\trace.log";
-        installed_ = app_.path() + L"\\BrackmoorVC.vmoptions";
-        user_ = data_.path() + L"\\Brackmoor VC\\BrackmoorVC.vmoptions";
+        LauncherFolders::SetUp();
         ASSERT_TRUE(make_directories(data_.path() + L"\\Brackmoor VC"));
     }
 
+    // A run as the user starts it, with the trace.
     ProgramRun launcher_run(const std::wstring& arguments = L"")
     {
-        ProgramRun run = launcher_as_started(launcher_, arguments, data_.path(), log_);
+        ProgramRun run = LauncherFolders::launcher_run(arguments);
         run.set_environment.push_back({L"BRACKMOOR_LAUNCHER_TRACE", trace_});
         return run;
     }
-    static void set(ProgramRun& run, const wchar_t* name, const std::wstring& value)
-    {
-        run.set_environment.push_back({name, value});
-    }
-    std::vector<std::string> rows() { return log_rows(log_); }
     std::string trace() { return read_file(trace_); }
-    std::string app(const char* tail = "") { return utf8_of(app_.path()) + tail; }
     // The places in expected texts.
     std::vector<std::pair<std::string, std::string>> places()
     {
         return {{"{app}", app()}, {"{installed}", utf8_of(installed_)}, {"{user}", utf8_of(user_)}};
     }
 
-    TemporaryDirectory app_, data_, other_;
-    std::wstring launcher_, log_, trace_, installed_, user_;
+    TemporaryDirectory other_;
+    std::wstring trace_ = data_.path() + L"\\trace.log", installed_ = app_.path() + L"\\BrackmoorVC.vmoptions",
+                 user_ = data_.path() + L"\\Brackmoor VC\\BrackmoorVC.vmoptions";
 };
 
 // A refused option: where it comes from, what the VM said, and how its

@@ -12,6 +12,7 @@
 #include "programs.h"
 #include "recorded_failure.h"
 #include "test_package.h"
+#include "trace_lines.h"
 
 namespace {
 
@@ -43,15 +44,7 @@ protected:
     std::vector<std::string> traced(const std::wstring& path)
     {
         static const std::regex head(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] setup: )");
-        std::vector<std::string> lines;
-        for (const std::string& row : log_rows(path)) {
-            std::smatch parts;
-            std::string start = row.substr(0, 64);
-            EXPECT_TRUE(std::regex_search(start, parts, head, std::regex_constants::match_continuous)) << row;
-            if (!parts.empty())
-                lines.push_back(row.substr(parts[0].length()));
-        }
-        return lines;
+        return trace_lines(path, head);
     }
 
     std::string temp(const char* tail = "") { return utf8_of(temp_.path()) + tail; }
@@ -59,19 +52,6 @@ protected:
     TemporaryDirectory temp_, data_;
     std::wstring trace_;
 };
-
-std::string escaped(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-}
-
-std::string dump(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
 
 // Each pattern matches a line, after the line of the one before it.
 void expect_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& patterns)

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default: input += static_cast<char>(b); break;
         }
     }
-    char* block = static_cast<char*>(malloc(input.size() + 1));
+    char* block = static_cast<char*>(malloc(input.size()));
     memcpy(block, input.data(), input.size());
     JavaVersion version;
     if (parse_release_file(block, input.size(), &version)) {

@@ -74,6 +74,12 @@ inline std::vector<std::string> rows_after(const std::vector<std::string>& rows,
     return found;
 }
 
+// How many rows begin with `key`.
+inline int count(const std::vector<std::string>& rows, const std::string& key)
+{
+    return static_cast<int>(rows_after(rows, key).size());
+}
+
 // The rest of the first row that begins with `key`, or "<none>".
 inline std::string first_after(const std::vector<std::string>& rows, const std::string& key)
 {

@@ -4,8 +4,12 @@
 // sets what its case needs on top (set_environment: the later value counts).
 #pragma once
 
-#include <string>
+#include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "java_homes.h"
 #include "programs.h"
 
 // A run of `launcher` with `arguments` (empty: the bare command line): the
@@ -29,3 +33,30 @@ inline ProgramRun launcher_as_started(const std::wstring& launcher, const std::w
                              L"JVM_HS_ERR"};
     return run;
 }
+
+// A test of the launcher as installed: BrackmoorVC.exe copied into a
+// folder of its own (app_), the user's folders and the stand-in runtime's
+// log in another (data_).
+class LauncherFolders : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        launcher_ = copy_program(L"BrackmoorVC.exe", app_.path(), L"BrackmoorVC.exe");
+        ASSERT_FALSE(launcher_.empty());
+    }
+
+    // A run of the launcher as the user starts it, with arguments.
+    ProgramRun launcher_run(const std::wstring& arguments = L"")
+    {
+        return launcher_as_started(launcher_, arguments, data_.path(), log_);
+    }
+    static void set(ProgramRun& run, const wchar_t* name, const std::wstring& value)
+    {
+        run.set_environment.push_back({name, value});
+    }
+    std::vector<std::string> rows() { return log_rows(log_); }
+    std::string app(const char* tail = "") { return utf8_of(app_.path()) + tail; }
+
+    TemporaryDirectory app_, data_;
+    std::wstring launcher_, log_ = data_.path() + L"\\runtime.log";
+};
