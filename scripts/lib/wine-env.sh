@@ -2,6 +2,7 @@
 # Never the user's default prefix.
 brackmoor_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$brackmoor_root/scripts/lib/wine-warm-up.sh"
+source "$brackmoor_root/scripts/lib/wine-layout.sh"
 export WINEPREFIX="${BRACKMOOR_WINEPREFIX:-$brackmoor_root/build/wine/prefix}"
 # The template the prefix is copied from; a further session's prefix (below)
 # is a copy of the same one.

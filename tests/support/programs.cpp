@@ -115,22 +115,12 @@ std::vector<std::pair<std::string, std::string>> parse_rows(const std::string& t
 
 namespace {
 
-// CreateProcessW, tried once more when Wine fails the start itself with
-// ERROR_INTERNAL_ERROR (1359): under heavy load it has been seen to, before
-// the program ran. That is Wine's fault, not the program's, whose own
-// failures are never tried again. The pause gives the machine a moment.
+// CreateProcessW on a copy of `command_line`, which it may write into.
 BOOL start_process(const wchar_t* application, std::wstring command_line, BOOL inherit, DWORD flags,
                    void* environment, const wchar_t* directory, STARTUPINFOW* startup, PROCESS_INFORMATION* info)
 {
-    for (int attempt = 1;; ++attempt) {
-        std::wstring line = command_line;  // CreateProcessW may write into it
-        if (CreateProcessW(application, &line[0], nullptr, nullptr, inherit, flags, environment, directory, startup,
-                           info))
-            return TRUE;
-        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 2)
-            return FALSE;
-        Sleep(500);
-    }
+    return CreateProcessW(application, &command_line[0], nullptr, nullptr, inherit, flags, environment, directory,
+                          startup, info);
 }
 
 // Under Wine the desktop process starts with the first program that uses
