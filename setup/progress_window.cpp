@@ -229,7 +229,8 @@ DWORD WINAPI window_thread(void* parameter)
     // there is no window, and the work goes on without it.
     using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     unique_hmodule comctl32(LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-    auto init_common_controls = comctl32 ? library_function<InitFunction>(comctl32.get(), "InitCommonControlsEx") : nullptr;
+    auto init_common_controls =
+        comctl32 ? library_function<InitFunction>(comctl32.get(), "InitCommonControlsEx") : nullptr;
     if (init_common_controls == nullptr)
         return 0;
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};

@@ -1108,7 +1108,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // DLLs load from the system directory only, never from the download
     // folder beside setup.exe. Looked up at run time: older systems lack it.
     using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    auto set_default_dll_directories = library_function<SetDefaultDllDirectoriesFunction>(GetModuleHandleA("kernel32"), "SetDefaultDllDirectories");
+    auto set_default_dll_directories =
+        library_function<SetDefaultDllDirectoriesFunction>(GetModuleHandleA("kernel32"), "SetDefaultDllDirectories");
     if (set_default_dll_directories != nullptr)
         set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 

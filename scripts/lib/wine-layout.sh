@@ -3,8 +3,8 @@
 # Debian's Wine has no preloader, the small program that elsewhere reserves
 # the low address space before anything else is mapped there. The 64-bit
 # loader's image is at 0x7d000000, and Linux places its heap anywhere in the
-# GiB above it; about one start in 5,000 the heap covers 0x7ffe0000, where
-# every Windows process has the shared user data, and Wine fails the start
+# GiB above it; in one start of several thousand the heap covers 0x7ffe0000,
+# where every Windows process has the shared user data, and Wine fails the start
 # ("failed to map the shared user data": CreateProcess gives
 # ERROR_INTERNAL_ERROR, 1359). Without randomisation the heap follows the
 # image at once, far below that page. Wine's own processes are started from
